@@ -1,0 +1,43 @@
+#pragma once
+// Every message box, input box and confirmation of the console goes through
+// Dialogs::instance(), so that a test can answer them with ScriptedDialogs and
+// assert their exact texts instead of blocking on a modal window.
+#include <QString>
+
+class QWidget;
+
+class Dialogs {
+public:
+    enum Icon { NoIcon, Information, Warning, Error, Question };
+    // Button values follow the classic message-box results.
+    enum Button { Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
+    enum Buttons { OkOnly, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore };
+
+    virtual ~Dialogs() = default;
+
+    // Returns the Button the user chose.
+    virtual int messageBox(QWidget* parent, const QString& text, const QString& caption,
+                           Icon icon, Buttons buttons) = 0;
+    // Input box: returns false when cancelled; value holds the initial text on entry.
+    virtual bool inputQuery(QWidget* parent, const QString& caption, const QString& prompt,
+                            QString& value, bool password = false) = 0;
+
+    static Dialogs& instance();
+    // Replaces the implementation (tests); nullptr restores the real one. Not owned.
+    static void setInstance(Dialogs* d);
+
+    // Shorthands used throughout the console.
+    static void showMessage(const QString& text, QWidget* parent = nullptr);
+    static void error(const QString& text, QWidget* parent = nullptr);
+    static void warning(const QString& text, QWidget* parent = nullptr);
+    static bool confirm(const QString& text, QWidget* parent = nullptr);  // Yes/No
+};
+
+// The real dialogs, on QMessageBox and QInputDialog.
+class WidgetDialogs : public Dialogs {
+public:
+    int messageBox(QWidget* parent, const QString& text, const QString& caption, Icon icon,
+                   Buttons buttons) override;
+    bool inputQuery(QWidget* parent, const QString& caption, const QString& prompt,
+                    QString& value, bool password) override;
+};
