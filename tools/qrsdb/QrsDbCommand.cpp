@@ -1,0 +1,174 @@
+#include "QrsDbCommand.h"
+
+#include "InstanceDir.h"
+#include "SchemaInstaller.h"
+#include "UserDataSource.h"
+
+#include <QMap>
+
+namespace {
+// Options of one sub-command: "--name value" pairs; repeated names accumulate.
+// Returns false with the offending argument when the list does not parse.
+bool parseOptions(const QStringList& args, const QStringList& known, const QStringList& flags,
+                  QMap<QString, QStringList>* opts, QString* bad)
+{
+    for (int i = 0; i < args.size(); ++i) {
+        const QString a = args.at(i);
+        if (flags.contains(a)) {
+            (*opts)[a] << QString();
+            continue;
+        }
+        if (!known.contains(a)) {
+            *bad = QStringLiteral("unknown argument \"%1\"").arg(a);
+            return false;
+        }
+        if (i + 1 >= args.size()) {
+            *bad = QStringLiteral("%1 needs a value").arg(a);
+            return false;
+        }
+        (*opts)[a] << args.at(++i);
+    }
+    return true;
+}
+
+const char* const kUsage =
+    "usage:\n"
+    "  qrsdb create --dsn NAME [--user USER] [--password PASSWORD]\n"
+    "  qrsdb create --connect CONNECTION-STRING\n"
+    "  qrsdb register-dsn --dsn NAME --driver LIBRARY --database FILE [--option KEY=VALUE]...\n"
+    "  qrsdb write-defaults --dir DIRECTORY\n"
+    "  qrsdb instance-dir [--ensure]\n"
+    "The password may also come from the environment variable QRSDB_PASSWORD.\n";
+}  // namespace
+
+int QrsDbCommand::usage(const QString& problem)
+{
+    if (!problem.isEmpty()) err_ << "qrsdb: " << problem << "\n";
+    err_ << kUsage;
+    err_.flush();
+    return 2;
+}
+
+int QrsDbCommand::run(const QStringList& args)
+{
+    if (args.isEmpty()) return usage(QString());
+    const QString cmd = args.first();
+    const QStringList rest = args.mid(1);
+    int rc = 2;
+    if (cmd == QLatin1String("create")) rc = create(rest);
+    else if (cmd == QLatin1String("register-dsn")) rc = registerDsn(rest);
+    else if (cmd == QLatin1String("write-defaults")) rc = writeDefaults(rest);
+    else if (cmd == QLatin1String("instance-dir")) rc = instanceDir(rest);
+    else if (cmd == QLatin1String("--help") || cmd == QLatin1String("-h")) {
+        out_ << kUsage;
+        rc = 0;
+    } else
+        rc = usage(QStringLiteral("unknown command \"%1\"").arg(cmd));
+    out_.flush();
+    err_.flush();
+    return rc;
+}
+
+int QrsDbCommand::create(const QStringList& args)
+{
+    QMap<QString, QStringList> o;
+    QString bad;
+    if (!parseOptions(args, {"--dsn", "--user", "--password", "--connect"}, {}, &o, &bad)) return usage(bad);
+    const bool byDsn = o.contains("--dsn"), byString = o.contains("--connect");
+    if (byDsn == byString) return usage(QStringLiteral("create needs either --dsn or --connect"));
+    if (byString && (o.contains("--user") || o.contains("--password")))
+        return usage(QStringLiteral("--user and --password go with --dsn; put them in the connection string"));
+
+    SchemaInstaller installer;
+    QString target;
+    bool ok;
+    if (byDsn) {
+        target = QStringLiteral("data source \"%1\"").arg(o.value("--dsn").last());
+        QString password = o.contains("--password") ? o.value("--password").last()
+                                                    : qEnvironmentVariable("QRSDB_PASSWORD");
+        ok = installer.installOnDataSource(o.value("--dsn").last(), o.value("--user").value(0), password);
+    } else {
+        // Name the database by its Database key; the rest may hold a password.
+        target = QStringLiteral("the connection string's database");
+        for (const QString& part : o.value("--connect").last().split(QLatin1Char(';'))) {
+            const int eq = part.indexOf(QLatin1Char('='));
+            if (eq > 0 && part.left(eq).trimmed().compare(QLatin1String("Database"), Qt::CaseInsensitive) == 0)
+                target = part.mid(eq + 1).trimmed();
+        }
+        ok = installer.installWithConnectionString(o.value("--connect").last());
+    }
+    if (!ok) {
+        err_ << "qrsdb: cannot create the RADIUS database in " << target << ":\n  " << installer.errorText()
+             << "\n";
+        return 1;
+    }
+    const SchemaInstaller::Report& r = installer.report();
+    if (!r.changed()) {
+        out_ << "RADIUS database in " << target << " (" << r.dbms << ") is up to date.\n";
+        return 0;
+    }
+    out_ << "RADIUS database in " << target << " (" << r.dbms << "):\n";
+    if (!r.createdTables.isEmpty()) out_ << "  created tables: " << r.createdTables.join(", ") << "\n";
+    if (!r.seededTables.isEmpty()) out_ << "  seeded: " << r.seededTables.join(", ") << "\n";
+    return 0;
+}
+
+int QrsDbCommand::registerDsn(const QStringList& args)
+{
+    QMap<QString, QStringList> o;
+    QString bad;
+    if (!parseOptions(args, {"--dsn", "--driver", "--database", "--option"}, {}, &o, &bad)) return usage(bad);
+    for (const char* need : {"--dsn", "--driver", "--database"})
+        if (!o.contains(need)) return usage(QStringLiteral("register-dsn needs %1").arg(need));
+
+    QList<QPair<QString, QString>> keys = {
+        {"Description", "Quillmarsh RADIUS database"},
+        {"Driver", o.value("--driver").last()},
+        {"Database", o.value("--database").last()},
+    };
+    for (const QString& kv : o.value("--option")) {
+        const int eq = kv.indexOf(QLatin1Char('='));
+        if (eq <= 0) return usage(QStringLiteral("--option needs KEY=VALUE, not \"%1\"").arg(kv));
+        keys.append({kv.left(eq).trimmed(), kv.mid(eq + 1).trimmed()});
+    }
+    QString message;
+    const auto outcome = UserDataSource::ensure(o.value("--dsn").last(), keys, &message);
+    if (outcome == UserDataSource::Outcome::Failed) {
+        err_ << "qrsdb: " << message << "\n";
+        return 1;
+    }
+    out_ << message << "\n";
+    return 0;
+}
+
+int QrsDbCommand::writeDefaults(const QStringList& args)
+{
+    QMap<QString, QStringList> o;
+    QString bad;
+    if (!parseOptions(args, {"--dir"}, {}, &o, &bad)) return usage(bad);
+    if (!o.contains("--dir")) return usage(QStringLiteral("write-defaults needs --dir"));
+    QStringList written;
+    QString error;
+    if (!SchemaInstaller::writeDefaultFiles(o.value("--dir").last(), &written, &error)) {
+        err_ << "qrsdb: " << error << "\n";
+        return 1;
+    }
+    for (const QString& f : written) out_ << "wrote " << f << "\n";
+    return 0;
+}
+
+int QrsDbCommand::instanceDir(const QStringList& args)
+{
+    QMap<QString, QStringList> o;
+    QString bad;
+    if (!parseOptions(args, {}, {"--ensure"}, &o, &bad)) return usage(bad);
+    if (o.contains("--ensure")) {
+        QString error;
+        if (!InstanceDir::ensure(&error)) {
+            err_ << "qrsdb: " << error << "\n";
+            return 1;
+        }
+    }
+    out_ << InstanceDir::path() << "\n";
+    return 0;
+}

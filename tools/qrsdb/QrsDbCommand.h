@@ -1,0 +1,26 @@
+#pragma once
+// The qrsdb command line:
+//   qrsdb create --dsn NAME [--user U] [--password P]
+//   qrsdb create --connect "Driver=...;Database=..."
+//   qrsdb register-dsn --dsn NAME --driver LIBRARY --database FILE [--option KEY=VALUE]...
+//   qrsdb write-defaults --dir DIR
+//   qrsdb instance-dir [--ensure]
+// Exit status: 0 done (or nothing to do), 1 failure, 2 wrong usage.
+#include <QStringList>
+#include <QTextStream>
+
+class QrsDbCommand {
+public:
+    QrsDbCommand(QTextStream& out, QTextStream& err) : out_(out), err_(err) {}
+    int run(const QStringList& args);  // args without the program name
+
+private:
+    int create(const QStringList& args);
+    int registerDsn(const QStringList& args);
+    int writeDefaults(const QStringList& args);
+    int instanceDir(const QStringList& args);
+    int usage(const QString& problem);
+
+    QTextStream& out_;
+    QTextStream& err_;
+};
