@@ -1,0 +1,43 @@
+#pragma once
+
+#include "CryptoTypes.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+// The MD5 message digest (RFC 1321) of a text (its UTF-8 bytes), a byte array
+// or a file.
+class TMD5 : public QObject
+{
+public:
+    explicit TMD5(QObject* parent = nullptr);
+
+    static constexpr int DigestSize = 16;
+
+    TSourceType InputType = TSourceType::SourceString;
+    QString InputFilePath;
+    QString InputString;
+    // Bytes taken from InputArray; set to the text's length for SourceString.
+    qint32 InputLength = 0;
+    QByteArray InputArray;
+    // The 16 digest bytes after MD5_Hash.
+    QByteArray OutputArray;
+
+    // Throws ECryptError when InputLength does not fit InputArray or the file
+    // cannot be read.
+    void MD5_Hash();
+
+    // The digest of bytes, for callers that need no component.
+    static QByteArray Digest(const QByteArray& bytes);
+
+private:
+    void start();
+    void update(const quint8* bytes, qint64 count);
+    void finish();
+    void transform(const quint8* block);
+
+    quint32 m_state[4] = {};
+    quint64 m_length = 0;   // bytes digested so far
+    quint8 m_buffer[64] = {};
+};
