@@ -1,0 +1,171 @@
+#include "Registry.h"
+
+#include "ERegistryError.h"
+#include "InstanceDir.h"
+#include "RegistryHive.h"
+
+namespace {
+const int kMaxKeyNameLength = 255;
+
+ERegistryError notFound(RegRoot root, const QString& path)
+{
+    return ERegistryError(ERegistryError::NotFound,
+                          QStringLiteral("The registry key %1 does not exist").arg(Registry::displayPath(root, path)));
+}
+}  // namespace
+
+Registry::Registry() : m_dir(defaultDir()) {}
+
+Registry::Registry(const QString& dir) : m_dir(dir) {}
+
+QString Registry::defaultDir() { return InstanceDir::file(QStringLiteral("registry")); }
+
+RegistryHive Registry::hive(RegRoot root) const { return RegistryHive(m_dir, root); }
+
+QString Registry::hiveFile(RegRoot root) const { return hive(root).filePath(); }
+
+RegAccess Registry::access(RegRoot root) const { return hive(root).access(); }
+
+QStringList Registry::splitPath(const QString& path)
+{
+    QString p = path;
+    if (p.startsWith(QLatin1Char('\\'))) p.remove(0, 1);
+    if (p.endsWith(QLatin1Char('\\'))) p.chop(1);
+    if (p.isEmpty()) return {};
+    const QStringList parts = p.split(QLatin1Char('\\'));
+    for (const QString& part : parts) {
+        if (part.isEmpty() || part.size() > kMaxKeyNameLength)
+            throw ERegistryError(ERegistryError::InvalidPath,
+                                 QStringLiteral("Invalid registry key path '%1'").arg(path));
+    }
+    return parts;
+}
+
+QString Registry::joinPath(const QString& base, const QString& sub)
+{
+    if (sub.startsWith(QLatin1Char('\\'))) return sub;
+    if (sub.isEmpty()) return base;
+    if (base.isEmpty() || base == QLatin1String("\\")) return sub;
+    return base.endsWith(QLatin1Char('\\')) ? base + sub : base + QLatin1Char('\\') + sub;
+}
+
+QString Registry::displayPath(RegRoot root, const QString& path)
+{
+    QString p = path;
+    if (p.startsWith(QLatin1Char('\\'))) p.remove(0, 1);
+    return p.isEmpty() ? regRootName(root) : regRootName(root) + QLatin1Char('\\') + p;
+}
+
+bool Registry::keyExists(RegRoot root, const QString& path) const
+{
+    const QStringList parts = splitPath(path);
+    return hive(root).load().find(parts) != nullptr;
+}
+
+void Registry::createKey(RegRoot root, const QString& path)
+{
+    const QStringList parts = splitPath(path);
+    hive(root).modify([&](RegNode& tree) {
+        if (tree.find(parts)) return false;
+        RegNode* n = &tree;
+        for (const QString& p : parts) n = &n->ensureChild(p);
+        return true;
+    });
+}
+
+bool Registry::deleteKey(RegRoot root, const QString& path)
+{
+    QStringList parts = splitPath(path);
+    if (parts.isEmpty())
+        throw ERegistryError(ERegistryError::InvalidPath,
+                             QStringLiteral("The root key %1 cannot be deleted").arg(regRootName(root)));
+    const QString last = parts.takeLast();
+    bool removed = false;
+    hive(root).modify([&](RegNode& tree) {
+        RegNode* parent = tree.find(parts);
+        removed = parent && parent->removeChild(last);
+        return removed;
+    });
+    return removed;
+}
+
+QStringList Registry::subKeys(RegRoot root, const QString& path) const
+{
+    const RegNode tree = hive(root).load();
+    const RegNode* n = tree.find(splitPath(path));
+    if (!n) throw notFound(root, path);
+    QStringList names;
+    for (const RegNode& s : n->subkeys) names << s.name;
+    return names;
+}
+
+QStringList Registry::valueNames(RegRoot root, const QString& path) const
+{
+    const RegNode tree = hive(root).load();
+    const RegNode* n = tree.find(splitPath(path));
+    if (!n) throw notFound(root, path);
+    QStringList names;
+    for (const RegNamedValue& v : n->values) names << v.name;
+    return names;
+}
+
+std::optional<RegValue> Registry::readValue(RegRoot root, const QString& path, const QString& name) const
+{
+    const RegNode tree = hive(root).load();
+    const RegNode* n = tree.find(splitPath(path));
+    const RegNamedValue* v = n ? n->value(name) : nullptr;
+    if (!v) return std::nullopt;
+    return v->value;
+}
+
+std::optional<RegType> Registry::valueType(RegRoot root, const QString& path, const QString& name) const
+{
+    const std::optional<RegValue> v = readValue(root, path, name);
+    if (!v) return std::nullopt;
+    return v->type;
+}
+
+void Registry::writeValue(RegRoot root, const QString& path, const QString& name, const RegValue& value)
+{
+    const QStringList parts = splitPath(path);
+    hive(root).modify([&](RegNode& tree) {
+        RegNode* n = tree.find(parts);
+        if (!n) throw notFound(root, path);
+        const RegNamedValue* old = n->value(name);
+        if (old && old->value == value) return false;
+        n->setValue(name, value);
+        return true;
+    });
+}
+
+bool Registry::deleteValue(RegRoot root, const QString& path, const QString& name)
+{
+    const QStringList parts = splitPath(path);
+    bool removed = false;
+    hive(root).modify([&](RegNode& tree) {
+        RegNode* n = tree.find(parts);
+        removed = n && n->removeValue(name);
+        return removed;
+    });
+    return removed;
+}
+
+QByteArray Registry::keySecurity(RegRoot root, const QString& path) const
+{
+    const RegNode tree = hive(root).load();
+    const RegNode* n = tree.find(splitPath(path));
+    if (!n) throw notFound(root, path);
+    return n->security;
+}
+
+void Registry::setKeySecurity(RegRoot root, const QString& path, const QByteArray& descriptor)
+{
+    const QStringList parts = splitPath(path);
+    hive(root).modify([&](RegNode& tree) {
+        RegNode* n = tree.find(parts);
+        if (!n) throw notFound(root, path);
+        if (n->security == descriptor) return false;
+        n->security = descriptor;
+        return true;
+    });
+}
