@@ -1,0 +1,75 @@
+#pragma once
+// One started service program: the manager is its parent process, so it sees
+// the program end whatever the program reports. The program signs on over its
+// own connection with a one-time token; controls go to it over that channel
+// and its answers come back as status reports.
+#include "ScmTypes.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QProcess>
+#include <QString>
+
+#include <functional>
+
+class SvcMgrConnection;
+class QTimer;
+
+class ServiceRunner : public QObject {
+    Q_OBJECT
+public:
+    // How long a program may take to sign on, and to answer a control.
+    static constexpr int SignOnTimeoutMs = 30000;
+    static constexpr int ControlTimeoutMs = 30000;
+
+    using ControlDone = std::function<void(quint32 error, const Scm::ServiceStatus& status)>;
+
+    ServiceRunner(const QString& serviceName, QObject* parent = nullptr);
+    ~ServiceRunner() override;
+
+    // Starts the program; false with an error code (2 when it cannot be run).
+    bool launch(const QString& binaryPathName, const QStringList& args, quint32* error);
+
+    QString serviceName() const { return m_name; }
+    qint64 pid() const { return m_process->processId(); }
+    bool signedOn() const { return m_channel != nullptr; }
+    bool isAlive() const { return m_process->state() != QProcess::NotRunning; }
+
+    // A registration is honoured only from the program itself (or a process
+    // it started) presenting the token it was started with.
+    bool acceptSignOn(SvcMgrConnection* channel, const QString& token);
+
+    // Sends a control; done runs with 0 and the program's answer, or with 1053
+    // when the program does not answer in time.
+    void sendControl(quint32 control, ControlDone done);
+
+    // A status the program reported, unasked or as an answer.
+    void statusMessage(const QJsonObject& message);
+
+    // Ends the program: SIGTERM, then SIGKILL after graceMs.
+    void terminate(int graceMs = 3000);
+
+signals:
+    void signedOnNow();
+    void statusReported(const Scm::ServiceStatus& status);
+    void signOnTimedOut();
+    // exitCode is the exit status, or 128 + the signal for a crash.
+    void ended(int exitCode, bool crashed);
+
+private:
+    static bool isSelfOrDescendant(qint64 pid, qint64 ancestor);
+    void failPending(quint32 error);
+
+    QString m_name;
+    QProcess* m_process;
+    QString m_token;
+    QPointer<SvcMgrConnection> m_channel;
+    QTimer* m_signOnTimer;
+    quint32 m_nextSeq = 1;
+    struct Pending {
+        ControlDone done;
+        QTimer* timer;
+    };
+    QHash<quint32, Pending> m_pending;
+};

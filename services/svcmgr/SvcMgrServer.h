@@ -1,0 +1,77 @@
+#pragma once
+// The service manager: serves the clients' requests on the local socket,
+// starts and supervises the service programs, and keeps the service database.
+#include "ScmTypes.h"
+#include "ServiceDatabase.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+class QLocalServer;
+class ServiceRunner;
+class SvcMgrConnection;
+
+class SvcMgrServer : public QObject {
+    Q_OBJECT
+public:
+    explicit SvcMgrServer(QObject* parent = nullptr);
+    ~SvcMgrServer() override;
+
+    // Takes the manager's lock, loads the database and listens. False with a
+    // reason; *alreadyRunning when another manager holds the lock.
+    bool start(QString* error, bool* alreadyRunning);
+    // Starts the services whose start type is automatic.
+    void startAutomaticServices();
+    // Stops every running service (forcibly after a while), saves, then emits finished.
+    void shutdown();
+
+    static void log(const QString& line);
+
+signals:
+    void finished();
+
+private:
+    using Reply = std::function<void(const QJsonObject&)>;
+    struct Run {
+        ServiceRunner* runner = nullptr;
+        QList<std::function<void(quint32)>> startWaiters;
+        bool reportedStopped = false;
+        bool signOnTimedOut = false;
+    };
+
+    void onNewConnection();
+    void onMessage(SvcMgrConnection* c, const QJsonObject& msg);
+    void processNext(SvcMgrConnection* c);
+    void handle(SvcMgrConnection* c, const QJsonObject& msg, Reply reply);
+
+    void openManager(SvcMgrConnection* c, const QJsonObject& msg, const Reply& reply);
+    void openService(SvcMgrConnection* c, const QJsonObject& msg, const Reply& reply);
+    void createService(SvcMgrConnection* c, const QJsonObject& msg, const Reply& reply);
+    void deleteService(SvcMgrConnection* c, ServiceEntry& e, const Reply& reply);
+    void queryStatus(ServiceEntry& e, const Reply& reply);
+    void control(SvcMgrConnection* c, ServiceEntry& e, const QJsonObject& msg, const Reply& reply);
+    void changeConfig(ServiceEntry& e, const QJsonObject& msg, const Reply& reply);
+    void querySecurity(ServiceEntry& e, const QJsonObject& msg, const Reply& reply);
+    void setSecurity(SvcMgrConnection* c, ServiceEntry& e, const QJsonObject& msg, const Reply& reply);
+    void signOn(SvcMgrConnection* c, const QJsonObject& msg);
+    void programStatus(SvcMgrConnection* c, const QJsonObject& msg);
+
+    // Starts a stopped service; done gets 0 once the program signed on, or the error.
+    void startService(ServiceEntry& e, const QStringList& args, std::function<void(quint32)> done);
+    void onRunnerEnded(const QString& key, int exitCode, bool crashed);
+    void setStatus(ServiceEntry& e, const Scm::ServiceStatus& s);
+    void save();
+    void maybeFinish();
+
+    QLocalServer* m_server = nullptr;
+    ServiceDatabase m_db;
+    QHash<QString, Run> m_runs;  // by lower-case service name
+    QList<QPointer<SvcMgrConnection>> m_connections;
+    int m_lockFd = -1;
+    bool m_shuttingDown = false;
+};
