@@ -1,0 +1,38 @@
+#pragma once
+// One result column of a statement: its buffer type and a buffer of RowSetSize
+// elements with their length/indicator values. Long data columns are not bound;
+// they are read with SQLGetData after each fetch into one growable block.
+#include <sql.h>
+
+#include <cstddef>
+#include <vector>
+
+struct ColumnBinding {
+    SQLSMALLINT CType = 0;    // SQL_C_ type of the buffer
+    SQLSMALLINT SqlType = 0;  // the type the driver reported for the column
+    int ElementSize = 0;      // bytes per element of a bound buffer
+    SQLLEN BufferLength = 0;  // the buffer length given to SQLBindCol
+    bool Bound = false;       // fixed buffer bound with SQLBindCol
+    bool Long = false;        // read with SQLGetData into LongData
+    std::vector<char> Buffer;         // RowSetSize elements (bound columns, RowStatus)
+    std::vector<SQLLEN> Indicators;   // RowSetSize length/indicator values
+    std::vector<char> LongData;       // long data block, reused by later fetches
+
+    // The data: the bound buffer, or the start of LongData.
+    void* Data() { return Long ? static_cast<void*>(LongData.data()) : static_cast<void*>(Buffer.data()); }
+    const void* Data() const
+    {
+        return Long ? static_cast<const void*>(LongData.data()) : static_cast<const void*>(Buffer.data());
+    }
+    // Element of rowset row index (0-based); long data has only one.
+    void* Element(int index)
+    {
+        return Long ? static_cast<void*>(LongData.data())
+                    : static_cast<void*>(Buffer.data() + std::size_t(index) * std::size_t(ElementSize));
+    }
+    const void* Element(int index) const
+    {
+        return Long ? static_cast<const void*>(LongData.data())
+                    : static_cast<const void*>(Buffer.data() + std::size_t(index) * std::size_t(ElementSize));
+    }
+};

@@ -1,0 +1,13 @@
+#include "THbase.h"
+
+#include "TODBCError.h"
+
+THbase::THbase(QObject* owner) : QObject(owner) {}
+
+SQLRETURN THbase::Checked(SQLRETURN rc)
+{
+    m_retCode = rc;
+    if (SQL_SUCCEEDED(rc)) return rc;
+    if (TODBCError* e = Error()) e->Check(this, rc);
+    TODBCError::Raise(rc);
+}

@@ -1,0 +1,81 @@
+#include "TODBCError.h"
+
+#include "Dialogs.h"
+#include "ODBCError.h"
+#include "ODBCInvalidHandle.h"
+#include "ODBCOther.h"
+#include "THbase.h"
+#include "TValueText.h"
+
+#include <sqlext.h>
+
+QString TODBCError::MessageFor(SQLRETURN RetCode)
+{
+    switch (RetCode) {
+    case SQL_INVALID_HANDLE: return QStringLiteral("ODBC Invalid Handle");
+    case SQL_ERROR: return QStringLiteral("ODBC Error");
+    default: return QStringLiteral("ODBC Return Code ") + QString::number(RetCode);
+    }
+}
+
+void TODBCError::Raise(SQLRETURN RetCode)
+{
+    const QString msg = MessageFor(RetCode);
+    switch (RetCode) {
+    case SQL_INVALID_HANDLE: throw ODBCInvalidHandle(msg);
+    case SQL_ERROR: throw ODBCError(msg);
+    default: throw ODBCOther(msg);
+    }
+}
+
+void TODBCError::Check(const THbase* Sender, SQLRETURN RetCode)
+{
+    if (SQL_SUCCEEDED(RetCode)) return;
+    SQLHENV e = SQL_NULL_HENV;
+    SQLHDBC d = SQL_NULL_HDBC;
+    SQLHSTMT s = SQL_NULL_HSTMT;
+    if (Sender) Sender->RecordHandles(e, d, s);
+    Henv = e;
+    Hdbc = d;
+    Hstmt = s;
+    m_lastRaised = MessageFor(RetCode);
+    m_lastReadOk = false;
+    m_pending = true;
+    Raise(RetCode);
+}
+
+bool TODBCError::GetError()
+{
+    SQLCHAR state[6] = {0};
+    SQLCHAR msg[255] = {0};
+    SQLINTEGER native = 0;
+    SQLSMALLINT len = 0;
+    const SQLRETURN rc = SQLError(Henv, Hdbc, Hstmt, state, &native, msg, sizeof msg, &len);
+    m_lastReadOk = SQL_SUCCEEDED(rc);
+    m_pending = false;
+    if (!m_lastReadOk) return false;
+    SqlState = QString::fromLatin1(reinterpret_cast<const char*>(state));
+    NativeError = native;
+    ErrorMsg = TValueText::FromDriverText(reinterpret_cast<const char*>(msg),
+                                          qstrnlen(reinterpret_cast<const char*>(msg), sizeof msg));
+    return true;
+}
+
+void TODBCError::ShowError(QWidget* parent) const
+{
+    QString text = ErrorMsg;
+    if (!m_lastReadOk && !m_lastRaised.isEmpty()) text = m_lastRaised;
+    Dialogs::error(text, parent);
+}
+
+void TODBCError::ShowException(const std::exception& e, QWidget* parent)
+{
+    // Only a failure raised through Check has a diagnostic waiting; for any other
+    // exception the recorded handles belong to an older failure.
+    const QString text = QString::fromStdString(e.what());
+    if (m_pending && text == m_lastRaised && GetError()) {
+        ShowError(parent);
+        return;
+    }
+    Dialogs::error(text, parent);
+}

@@ -1,0 +1,3 @@
+#include "TRowPopulator.h"
+
+TRowPopulator::~TRowPopulator() = default;
