@@ -30,7 +30,8 @@ QString EncryptAttributeValue(const QString& value, const QString& password);
 // Every deciphered byte of a stored value, trailing zero padding included.
 // Stored text that is not hexadecimal (written while no password was set),
 // and any text under an empty password, comes back unchanged. A wrong
-// password is not detected: the bytes come out as they are.
+// password is not detected: the bytes come out as they are. Throws
+// ECryptError for stored text beyond the cipher's buffer (over 8192 digits).
 QByteArray DecryptAttributeValue(const QString& stored, const QString& password);
 
 // The plain value as an edit field shows it: the deciphered bytes up to the

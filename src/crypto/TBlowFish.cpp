@@ -67,24 +67,24 @@ void TBlowFish::decipher(quint32& left, quint32& right) const
     right = l;
 }
 
-void TBlowFish::EncipherBlock()
+void TBlowFish::transformBlock(void (TBlowFish::*direction)(quint32&, quint32&) const)
 {
     quint8* block = blockBuffer();
     quint32 l = readBigEndian(block);
     quint32 r = readBigEndian(block + 4);
-    encipher(l, r);
+    (this->*direction)(l, r);
     writeBigEndian(l, block);
     writeBigEndian(r, block + 4);
 }
 
+void TBlowFish::EncipherBlock()
+{
+    transformBlock(&TBlowFish::encipher);
+}
+
 void TBlowFish::DecipherBlock()
 {
-    quint8* block = blockBuffer();
-    quint32 l = readBigEndian(block);
-    quint32 r = readBigEndian(block + 4);
-    decipher(l, r);
-    writeBigEndian(l, block);
-    writeBigEndian(r, block + 4);
+    transformBlock(&TBlowFish::decipher);
 }
 
 void TBlowFish::InitKey()

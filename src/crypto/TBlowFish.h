@@ -27,6 +27,8 @@ private:
     }
     void encipher(quint32& left, quint32& right) const;
     void decipher(quint32& left, quint32& right) const;
+    // Runs the block buffer, read as two big-endian words, through one direction.
+    void transformBlock(void (TBlowFish::*direction)(quint32&, quint32&) const);
 
     quint32 P[18];
     quint32 S[4][256];
