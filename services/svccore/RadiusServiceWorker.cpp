@@ -1,0 +1,84 @@
+#include "RadiusServiceWorker.h"
+
+#include "ERegistryError.h"
+#include "ServiceLog.h"
+#include "TNewReg.h"
+
+#include <QHostAddress>
+#include <QNetworkDatagram>
+#include <QUdpSocket>
+
+namespace {
+// The socket error codes a service reports as its own exit code.
+constexpr quint32 AddressInUse = 10048;
+constexpr quint32 AccessRefused = 10013;
+constexpr quint32 AddressNotAvailable = 10049;
+constexpr quint32 OtherSocketError = 10022;
+
+const ConfigValue& portValue(const RadiusService& s)
+{
+    return s.family == ConfigFamily::AuthService ? ConfigValues::AuthUDPPort : ConfigValues::AcctUDPPort;
+}
+const ConfigValue& threadsValue(const RadiusService& s)
+{
+    return s.family == ConfigFamily::AuthService ? ConfigValues::AuthThreads : ConfigValues::AcctThreads;
+}
+}  // namespace
+
+RadiusServiceWorker::RadiusServiceWorker(const RadiusService& service, const ServiceLog& log, QObject* parent)
+    : QObject(parent), m_service(service), m_log(log)
+{
+}
+
+bool RadiusServiceWorker::start(QString* reason, quint32* code)
+{
+    try {
+        TNewReg reg(m_service.family);
+        m_port = reg.ReadInteger(portValue(m_service));
+        m_threads = reg.ReadInteger(threadsValue(m_service));
+    } catch (const ERegistryError& e) {
+        *reason = QStringLiteral("cannot read the service's registry key: %1").arg(e.message());
+        *code = OtherSocketError;
+        return false;
+    }
+    if (m_port <= 0 || m_port > 65535) {
+        *reason = QStringLiteral("the UDP port %1 in the registry is not a port number").arg(m_port);
+        *code = OtherSocketError;
+        return false;
+    }
+    if (m_threads < 1) m_threads = 1;
+    m_socket = new QUdpSocket(this);
+    if (!m_socket->bind(QHostAddress::AnyIPv4, quint16(m_port))) {
+        switch (m_socket->error()) {
+        case QAbstractSocket::AddressInUseError: *code = AddressInUse; break;
+        case QAbstractSocket::SocketAccessError: *code = AccessRefused; break;
+        case QAbstractSocket::SocketAddressNotAvailableError: *code = AddressNotAvailable; break;
+        default: *code = OtherSocketError; break;
+        }
+        *reason = QStringLiteral("cannot use UDP port %1: %2").arg(m_port).arg(m_socket->errorString());
+        delete m_socket;
+        m_socket = nullptr;
+        return false;
+    }
+    connect(m_socket, &QUdpSocket::readyRead, this, &RadiusServiceWorker::onReadyRead);
+    return true;
+}
+
+void RadiusServiceWorker::stop()
+{
+    if (!m_socket) return;
+    m_socket->close();
+    m_socket->deleteLater();
+    m_socket = nullptr;
+}
+
+void RadiusServiceWorker::onReadyRead()
+{
+    while (m_socket && m_socket->hasPendingDatagrams()) {
+        const QNetworkDatagram d = m_socket->receiveDatagram(8192);
+        m_log.write(QStringLiteral("received %1 bytes from %2:%3, dropped (packet handling is not available yet)")
+                        .arg(d.data().size())
+                        .arg(d.senderAddress().toString())
+                        .arg(d.senderPort()));
+    }
+}

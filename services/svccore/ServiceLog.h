@@ -1,0 +1,17 @@
+#pragma once
+// A service program's log file in the instance directory (<instance>/<program>.log):
+// one time-stamped line per event, so an administrator can read why a service
+// stopped. In debug mode every line is echoed to the terminal as well.
+#include <QString>
+
+class ServiceLog {
+public:
+    explicit ServiceLog(const QString& programName);
+    QString file() const { return m_file; }
+    void setEcho(bool echo) { m_echo = echo; }
+    void write(const QString& line) const;
+
+private:
+    QString m_file;
+    bool m_echo = false;
+};
