@@ -1,0 +1,199 @@
+// The qrsdb tool and the instance set-up script, run as real processes.
+#include "OdbcProbe.h"
+#include "SchemaTestSupport.h"
+#include "TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+struct ProcessRun {
+    int rc = -1;
+    QString out, err;
+};
+
+ProcessRun runProgram(const QString& program, const QStringList& args,
+               const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    ProcessRun r;
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+        r.err = "timed out";
+        return r;
+    }
+    r.rc = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+ProcessRun qrsdb(const QStringList& args) { return runProgram(TestEnv::binDir() + "/qrsdb", args); }
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& content)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(content);
+}
+}  // namespace
+
+class QrsDb : public ::testing::TestWithParam<TestDriver> {};
+
+TEST_P(QrsDb, CreatesOnADataSourceOnceAndThenReportsUpToDate)
+{
+    const QString dsn = freshDsn(GetParam(), "TOOL");
+    const ProcessRun first = qrsdb({"create", "--dsn", dsn});
+    ASSERT_EQ(first.rc, 0) << first.err.toStdString();
+    EXPECT_TRUE(first.out.contains("created tables")) << first.out.toStdString();
+    EXPECT_EQ(TestEnv::scalar(dsn, "SELECT ATTName FROM ATTDB WHERE ATTID = 2"), "USER-PASSWORD");
+
+    const ProcessRun second = qrsdb({"create", "--dsn", dsn});
+    EXPECT_EQ(second.rc, 0) << second.err.toStdString();
+    EXPECT_TRUE(second.out.contains("up to date")) << second.out.toStdString();
+    EXPECT_TRUE(second.err.isEmpty()) << second.err.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, QrsDb, ::testing::Values(TestDriver::SQLite, TestDriver::PostgreSQL),
+                         [](const auto& info) { return testDriverName(info.param); });
+
+TEST(QrsDbTool, FailureShowsTheDriverDiagnostic)
+{
+    const ProcessRun r = qrsdb({"create", "--dsn", "NO_SUCH_SOURCE"});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(r.err.contains("NO_SUCH_SOURCE")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("IM002")) << r.err.toStdString();  // the driver manager's own state
+
+    // A wrong password is reported, and never echoed back.
+    const ProcessRun c = qrsdb({"create", "--connect", "Driver=NoSuchDriver;Database=/x;PWD=hunter2"});
+    EXPECT_EQ(c.rc, 1);
+    EXPECT_FALSE(c.err.contains("hunter2")) << c.err.toStdString();
+}
+
+TEST(QrsDbTool, WrongUsageExitsWithTwo)
+{
+    const QList<QStringList> cases = {
+        {},
+        {"frobnicate"},
+        {"create"},
+        {"create", "--dsn"},
+        {"create", "--dsn", "A", "--connect", "B"},
+        {"create", "--connect", "B", "--user", "u"},
+        {"register-dsn", "--dsn", "X"},
+        {"register-dsn", "--dsn", "X", "--driver", "d", "--database", "f", "--option", "novalue"},
+        {"write-defaults"},
+        {"instance-dir", "--bogus"},
+    };
+    for (const QStringList& args : cases) {
+        const ProcessRun r = qrsdb(args);
+        EXPECT_EQ(r.rc, 2) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains("usage:")) << args.join(' ').toStdString();
+    }
+}
+
+TEST(QrsDbTool, DefaultFilesAreWrittenOnlyWhenMissing)
+{
+    const QString dir = TestEnv::workDir() + "/defaults";
+    QDir().mkpath(dir);
+    writeFile(dir + "/nonattr.txt", "MY-OWN\n");
+
+    const ProcessRun r = qrsdb({"write-defaults", "--dir", dir});
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(dir + "/blocked.txt"));
+    EXPECT_EQ(QFileInfo(dir + "/blocked.txt").size(), 0);
+    EXPECT_EQ(readAll(dir + "/nonattr.txt"), QByteArray("MY-OWN\n"));
+
+    const ProcessRun bad = qrsdb({"write-defaults", "--dir", dir + "/missing/deeper"});
+    EXPECT_EQ(bad.rc, 1);
+    EXPECT_TRUE(bad.err.contains("Cannot write")) << bad.err.toStdString();
+}
+
+// The set-up script against a throwaway home: instance directory, database,
+// data source and default files; a second run changes nothing.
+class SetupInstance : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root = TestEnv::workDir() + "/setup-" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        QDir(root).removeRecursively();
+        QDir().mkpath(root + "/home");
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", root + "/home");
+        env.insert("QRS_INSTANCE_DIR", root + "/instance");
+        env.insert("ODBCINI", root + "/odbc.ini");
+    }
+    ProcessRun setup() { return runProgram("bash", {TestEnv::sourceDir() + "/scripts/setup-instance.sh", TestEnv::binDir()}, env); }
+
+    QString root;
+    QProcessEnvironment env;
+};
+
+TEST_F(SetupInstance, PreparesEverythingAndIsIdempotent)
+{
+    const QByteArray other = "[Other]\nDriver=PostgreSQL\nDatabase=elsewhere\n\n";
+    writeFile(root + "/odbc.ini", other);
+
+    const ProcessRun first = setup();
+    ASSERT_EQ(first.rc, 0) << first.out.toStdString() << first.err.toStdString();
+    EXPECT_TRUE(first.err.isEmpty()) << first.err.toStdString();
+
+    const QString inst = root + "/instance";
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(inst).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_TRUE(QFileInfo::exists(inst + "/blocked.txt"));
+    EXPECT_FALSE(readAll(inst + "/nonattr.txt").isEmpty());
+
+    const QByteArray ini = readAll(root + "/odbc.ini");
+    EXPECT_TRUE(ini.startsWith(other)) << ini.toStdString();  // the user's own source untouched
+    EXPECT_TRUE(ini.contains("[RADIUSAccess]"));
+    EXPECT_TRUE(ini.contains("Database=" + (inst + "/radius.db").toUtf8()));
+    EXPECT_TRUE(ini.contains("JournalMode=WAL"));
+    EXPECT_TRUE(ini.contains("Timeout=10000"));
+
+    // The database behind the data source is seeded; the driver is named by path.
+    QString driver;
+    for (const QByteArray& line : ini.split('\n'))
+        if (line.startsWith("Driver=/")) driver = QString::fromUtf8(line.mid(7));
+    ASSERT_TRUE(QFileInfo::exists(driver)) << driver.toStdString();
+    {
+        OdbcProbe db("Driver=" + driver + ";Database=" + inst + "/radius.db");
+        EXPECT_EQ(db.values("SELECT ATTName FROM ATTDB WHERE ATTID = 76"), QStringList({"USER-TOKEN-KEY"}));
+    }
+
+    writeFile(inst + "/nonattr.txt", "KEEP-ME\n");
+    const ProcessRun second = setup();
+    EXPECT_EQ(second.rc, 0) << second.err.toStdString();
+    EXPECT_TRUE(second.err.isEmpty()) << second.err.toStdString();
+    EXPECT_TRUE(second.out.contains("up to date")) << second.out.toStdString();
+    EXPECT_EQ(readAll(root + "/odbc.ini"), ini);
+    EXPECT_EQ(readAll(inst + "/nonattr.txt"), QByteArray("KEEP-ME\n"));
+}
+
+TEST_F(SetupInstance, LeavesADataSourceThatPointsElsewhere)
+{
+    const QByteArray mine = "[RADIUSAccess]\nDriver=PostgreSQL\nDatabase=production\n";
+    writeFile(root + "/odbc.ini", mine);
+
+    const ProcessRun r = setup();
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("points to production")) << r.out.toStdString();
+    EXPECT_EQ(readAll(root + "/odbc.ini"), mine);
+    EXPECT_TRUE(QFileInfo::exists(root + "/instance/radius.db"));
+}
