@@ -15,77 +15,66 @@ const QString kBuiltin = QStringLiteral("BUILTIN");
 const QString kEveryone = QStringLiteral("Everyone");
 const QString kAdministrators = QStringLiteral("Administrators");
 
-// The reentrant name-service calls want a scratch buffer that may have to grow.
-template <typename Entry, typename Call>
-bool nssLookup(Call call, Entry* entry)
+// The reentrant name-service calls want a scratch buffer that may have to
+// grow; the entry's strings live in it, so use runs while it is still there.
+template <typename Entry, typename Call, typename Use>
+bool nssLookup(Call call, Use use)
 {
     std::vector<char> buf(4096);
     for (;;) {
+        Entry entry;
         Entry* result = nullptr;
-        const int rc = call(entry, buf.data(), buf.size(), &result);
+        const int rc = call(&entry, buf.data(), buf.size(), &result);
         if (rc == ERANGE && buf.size() < (1u << 20)) {
             buf.resize(buf.size() * 2);
             continue;
         }
-        return rc == 0 && result != nullptr;
+        if (rc != 0 || result == nullptr)
+            return false;
+        use(*result);
+        return true;
     }
 }
 
-bool userByName(const QByteArray& name, quint32* uid, quint32* gid = nullptr)
+bool userByName(const QByteArray& name, quint32* uid)
 {
-    struct passwd pw;
-    if (!nssLookup<struct passwd>(
-            [&](struct passwd* e, char* b, size_t n, struct passwd** r) {
-                return getpwnam_r(name.constData(), e, b, n, r);
-            },
-            &pw))
-        return false;
-    *uid = pw.pw_uid;
-    if (gid)
-        *gid = pw.pw_gid;
-    return true;
+    return nssLookup<struct passwd>(
+        [&](struct passwd* e, char* b, size_t n, struct passwd** r) {
+            return getpwnam_r(name.constData(), e, b, n, r);
+        },
+        [&](const struct passwd& pw) { *uid = pw.pw_uid; });
 }
 
 bool userById(quint32 uid, QByteArray* name, quint32* gid)
 {
-    struct passwd pw;
-    if (!nssLookup<struct passwd>(
-            [&](struct passwd* e, char* b, size_t n, struct passwd** r) {
-                return getpwuid_r(uid_t(uid), e, b, n, r);
-            },
-            &pw))
-        return false;
-    if (name)
-        *name = QByteArray(pw.pw_name);
-    if (gid)
-        *gid = pw.pw_gid;
-    return true;
+    return nssLookup<struct passwd>(
+        [&](struct passwd* e, char* b, size_t n, struct passwd** r) {
+            return getpwuid_r(uid_t(uid), e, b, n, r);
+        },
+        [&](const struct passwd& pw) {
+            if (name)
+                *name = QByteArray(pw.pw_name);
+            if (gid)
+                *gid = pw.pw_gid;
+        });
 }
 
 bool groupByName(const QByteArray& name, quint32* gid)
 {
-    struct group gr;
-    if (!nssLookup<struct group>(
-            [&](struct group* e, char* b, size_t n, struct group** r) {
-                return getgrnam_r(name.constData(), e, b, n, r);
-            },
-            &gr))
-        return false;
-    *gid = gr.gr_gid;
-    return true;
+    return nssLookup<struct group>(
+        [&](struct group* e, char* b, size_t n, struct group** r) {
+            return getgrnam_r(name.constData(), e, b, n, r);
+        },
+        [&](const struct group& gr) { *gid = gr.gr_gid; });
 }
 
 bool groupById(quint32 gid, QByteArray* name)
 {
-    struct group gr;
-    if (!nssLookup<struct group>(
-            [&](struct group* e, char* b, size_t n, struct group** r) {
-                return getgrgid_r(gid_t(gid), e, b, n, r);
-            },
-            &gr))
-        return false;
-    *name = QByteArray(gr.gr_name);
-    return true;
+    return nssLookup<struct group>(
+        [&](struct group* e, char* b, size_t n, struct group** r) {
+            return getgrgid_r(gid_t(gid), e, b, n, r);
+        },
+        [&](const struct group& gr) { *name = QByteArray(gr.gr_name); });
 }
 
 QString hostName()
