@@ -1,20 +1,18 @@
 #include "RegValue.h"
 
-RegValue RegValue::string(const QString& s)
+namespace {
+RegValue textValue(RegType type, const QString& s)
 {
     RegValue v;
-    v.type = RegType::String;
+    v.type = type;
     v.text = s;
     return v;
 }
+}  // namespace
 
-RegValue RegValue::expandString(const QString& s)
-{
-    RegValue v;
-    v.type = RegType::ExpandString;
-    v.text = s;
-    return v;
-}
+RegValue RegValue::string(const QString& s) { return textValue(RegType::String, s); }
+
+RegValue RegValue::expandString(const QString& s) { return textValue(RegType::ExpandString, s); }
 
 RegValue RegValue::fromDWord(quint32 d)
 {

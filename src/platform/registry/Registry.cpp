@@ -89,23 +89,25 @@ bool Registry::deleteKey(RegRoot root, const QString& path)
     return removed;
 }
 
-QStringList Registry::subKeys(RegRoot root, const QString& path) const
+RegNode Registry::existingKey(RegRoot root, const QString& path) const
 {
     const RegNode tree = hive(root).load();
     const RegNode* n = tree.find(splitPath(path));
     if (!n) throw notFound(root, path);
+    return *n;
+}
+
+QStringList Registry::subKeys(RegRoot root, const QString& path) const
+{
     QStringList names;
-    for (const RegNode& s : n->subkeys) names << s.name;
+    for (const RegNode& s : existingKey(root, path).subkeys) names << s.name;
     return names;
 }
 
 QStringList Registry::valueNames(RegRoot root, const QString& path) const
 {
-    const RegNode tree = hive(root).load();
-    const RegNode* n = tree.find(splitPath(path));
-    if (!n) throw notFound(root, path);
     QStringList names;
-    for (const RegNamedValue& v : n->values) names << v.name;
+    for (const RegNamedValue& v : existingKey(root, path).values) names << v.name;
     return names;
 }
 
@@ -125,15 +127,22 @@ std::optional<RegType> Registry::valueType(RegRoot root, const QString& path, co
     return v->type;
 }
 
-void Registry::writeValue(RegRoot root, const QString& path, const QString& name, const RegValue& value)
+void Registry::modifyKey(RegRoot root, const QString& path, const std::function<bool(RegNode&)>& fn)
 {
     const QStringList parts = splitPath(path);
     hive(root).modify([&](RegNode& tree) {
         RegNode* n = tree.find(parts);
         if (!n) throw notFound(root, path);
-        const RegNamedValue* old = n->value(name);
+        return fn(*n);
+    });
+}
+
+void Registry::writeValue(RegRoot root, const QString& path, const QString& name, const RegValue& value)
+{
+    modifyKey(root, path, [&](RegNode& n) {
+        const RegNamedValue* old = n.value(name);
         if (old && old->value == value) return false;
-        n->setValue(name, value);
+        n.setValue(name, value);
         return true;
     });
 }
@@ -152,20 +161,14 @@ bool Registry::deleteValue(RegRoot root, const QString& path, const QString& nam
 
 QByteArray Registry::keySecurity(RegRoot root, const QString& path) const
 {
-    const RegNode tree = hive(root).load();
-    const RegNode* n = tree.find(splitPath(path));
-    if (!n) throw notFound(root, path);
-    return n->security;
+    return existingKey(root, path).security;
 }
 
 void Registry::setKeySecurity(RegRoot root, const QString& path, const QByteArray& descriptor)
 {
-    const QStringList parts = splitPath(path);
-    hive(root).modify([&](RegNode& tree) {
-        RegNode* n = tree.find(parts);
-        if (!n) throw notFound(root, path);
-        if (n->security == descriptor) return false;
-        n->security = descriptor;
+    modifyKey(root, path, [&](RegNode& n) {
+        if (n.security == descriptor) return false;
+        n.security = descriptor;
         return true;
     });
 }

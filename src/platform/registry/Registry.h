@@ -17,8 +17,10 @@
 #include "RegValue.h"
 
 #include <QStringList>
+#include <functional>
 #include <optional>
 
+class RegNode;
 class RegistryHive;
 
 class Registry {
@@ -66,6 +68,11 @@ public:
 
 private:
     RegistryHive hive(RegRoot root) const;
+    // A copy of the key as it is now; throws NotFound.
+    RegNode existingKey(RegRoot root, const QString& path) const;
+    // Changes an existing key under the hive's lock (NotFound when missing);
+    // fn returns whether it changed anything.
+    void modifyKey(RegRoot root, const QString& path, const std::function<bool(RegNode&)>& fn);
 
     QString m_dir;
 };
