@@ -313,32 +313,25 @@ QString nasVendorReset(int vendorId)
 
 // ---- Logs -------------------------------------------------------------------------
 
-QString logTable(Log log)
-{
-    switch (log) {
-    case Log::Error: return QLatin1String(ErrUse2::Table);
-    case Log::Request: return QLatin1String(ReqLog::Table);
-    case Log::Accept: return QLatin1String(AccLog::Table);
-    case Log::Challenge: return QLatin1String(ChalLog2::Table);
-    }
-    return {};
-}
+namespace {
+struct LogTable {
+    const char* table;
+    const char* timeColumn;
+    const char* grid;
+};
+// Indexed by Log.
+const LogTable kLogs[] = {
+    {ErrUse2::Table, ErrUse2::RTime, ErrorLogGrid},
+    {ReqLog::Table, ReqLog::RTime, RequestLogGrid},
+    {AccLog::Table, AccLog::TimeSent, AcceptLogGrid},
+    {ChalLog2::Table, ChalLog2::TimeSent, ChallengeLogGrid},
+};
+const LogTable& logOf(Log log) { return kLogs[int(log)]; }
+}  // namespace
 
-QString logTimeColumn(Log log)
-{
-    return (log == Log::Error || log == Log::Request) ? QStringLiteral("RTime") : QStringLiteral("TimeSent");
-}
-
-QString logGrid(Log log)
-{
-    switch (log) {
-    case Log::Error: return QLatin1String(ErrorLogGrid);
-    case Log::Request: return QLatin1String(RequestLogGrid);
-    case Log::Accept: return QLatin1String(AcceptLogGrid);
-    case Log::Challenge: return QLatin1String(ChallengeLogGrid);
-    }
-    return {};
-}
+QString logTable(Log log) { return QLatin1String(logOf(log).table); }
+QString logTimeColumn(Log log) { return QLatin1String(logOf(log).timeColumn); }
+QString logGrid(Log log) { return QLatin1String(logOf(log).grid); }
 
 QString logGridOrderedBy(Log log, const QString& column)
 {

@@ -261,7 +261,9 @@ QString attributesOfVendorDelete(int vendorId);
 inline constexpr char PickerList[] =
     "SELECT All A.ATTID,  A.ATTName, A.ATTType, V.VendorName FROM ATTDB A INNER JOIN VENDOR V ON "
     "V.VendorID = A.ATTVendor ";
-// orderColumn: "A.ATTName", "A.ATTType" or "V.VendorName".
+// orderColumn: "A.ATTName", "A.ATTType" or "V.VendorName". filterClause is SQL:
+// build it with pickerFilterClause from the checked items, never take it from
+// a stored text.
 QString pickerListOrderedBy(const QString& filterClause, const QString& orderColumn);
 // The picker's filter clause from its checked items: "WHERE " before the first
 // condition, " AND " before the others; "A.ATTName NOT LIKE 'Ascend%'" for the

@@ -15,19 +15,22 @@ bool isPlainPart(const QString& part)
     }
     return true;
 }
-}  // namespace
 
-QString SqlText::escape(const QString& text)
+// The text with every `quote` doubled and NUL characters dropped.
+QString doubled(const QString& text, QChar quote)
 {
     QString out;
     out.reserve(text.size() + 8);
     for (const QChar c : text) {
         if (c.unicode() == 0) continue;
-        if (c == QLatin1Char('\'')) out += QLatin1Char('\'');
+        if (c == quote) out += quote;
         out += c;
     }
     return out;
 }
+}  // namespace
+
+QString SqlText::escape(const QString& text) { return doubled(text, QLatin1Char('\'')); }
 
 QString SqlText::quote(const QString& text)
 {
@@ -45,12 +48,5 @@ bool SqlText::isPlainIdentifier(const QString& name)
 QString SqlText::identifier(const QString& name)
 {
     if (isPlainIdentifier(name)) return name;
-    QString inner;
-    inner.reserve(name.size() + 4);
-    for (const QChar c : name) {
-        if (c.unicode() == 0) continue;
-        if (c == QLatin1Char('"')) inner += QLatin1Char('"');
-        inner += c;
-    }
-    return QLatin1Char('"') + inner + QLatin1Char('"');
+    return QLatin1Char('"') + doubled(name, QLatin1Char('"')) + QLatin1Char('"');
 }
