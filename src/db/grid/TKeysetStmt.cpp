@@ -1,0 +1,874 @@
+#include "TKeysetStmt.h"
+
+#include "ODBCOther.h"
+#include "SqlText.h"
+#include "TODBCError.h"
+#include "TRowPopulator.h"
+#include "TSelectParser.h"
+#include "THdbc.h"
+#include "THenv.h"
+#include "TValueText.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace {
+constexpr int kMaxKeyBytes = 4096;
+
+QByteArray utf8(const QString& s) { return s.toUtf8(); }
+SQLCHAR* text(const QByteArray& b) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(b.constData())); }
+
+QString catalogText(SQLHSTMT st, SQLUSMALLINT col)
+{
+    char buf[512] = {0};
+    SQLLEN ind = 0;
+    if (!SQL_SUCCEEDED(SQLGetData(st, col, SQL_C_CHAR, buf, sizeof buf, &ind)) || ind == SQL_NULL_DATA)
+        return {};
+    return QString::fromUtf8(buf);
+}
+long catalogInt(SQLHSTMT st, SQLUSMALLINT col)
+{
+    SQLINTEGER v = 0;
+    SQLLEN ind = 0;
+    if (!SQL_SUCCEEDED(SQLGetData(st, col, SQL_C_SLONG, &v, 0, &ind)) || ind == SQL_NULL_DATA) return -1;
+    return v;
+}
+
+// Types whose fetched value compares exactly with what is stored; reals and
+// long data do not, so they take no part in "unchanged since fetched" checks.
+bool comparable(SQLSMALLINT sqlType)
+{
+    switch (sqlType) {
+    case SQL_CHAR: case SQL_VARCHAR: case SQL_BIGINT: case SQL_BIT: case SQL_TINYINT:
+    case SQL_SMALLINT: case SQL_INTEGER: case SQL_DATE: case SQL_TIME: case SQL_TIMESTAMP:
+    case 91: case 92: case 93:  // the ODBC 3 date, time and timestamp codes
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString connValue(const QString& v)
+{
+    if (v.contains(';') || v.contains('{') || v.contains('}') || v.startsWith(' ') || v.endsWith(' '))
+        return '{' + QString(v).replace('}', QStringLiteral("}}")) + '}';
+    return v;
+}
+
+// Column size passed when a bound buffer goes back to the driver as a parameter.
+SQLULEN paramSize(const ColumnBinding& c, SQLLEN ind)
+{
+    switch (c.CType) {
+    case SQL_C_CHAR: return SQLULEN(std::max<SQLLEN>(1, std::max<SQLLEN>(ind, TValueText::CharBufferSize - 1)));
+    case SQL_C_BINARY: return SQLULEN(std::max<SQLLEN>(1, ind));
+    case SQL_C_TIMESTAMP: return 19;
+    case SQL_C_DATE: return 10;
+    case SQL_C_TIME: return 8;
+    case SQL_C_DOUBLE: case SQL_C_FLOAT: return 15;
+    default: return 10;
+    }
+}
+}  // namespace
+
+// Buffers for all columns (result columns, then key columns as text) of a
+// companion statement, rows rows deep, bound column-wise.
+struct TKeysetStmt::Scratch {
+    int rows = 0;
+    std::vector<ColumnBinding> cols;
+    std::vector<SQLUSMALLINT> status;
+    SQLULEN fetched = 0;
+
+    Scratch(const std::vector<ColumnBinding>& userCols, int numCols, const QList<KeyCol>& keys, int n)
+        : rows(n)
+    {
+        cols.reserve(size_t(numCols + keys.size()));
+        for (int c = 0; c < numCols; ++c) {
+            ColumnBinding b;
+            b.CType = userCols[size_t(c)].CType;
+            b.SqlType = userCols[size_t(c)].SqlType;
+            b.ElementSize = userCols[size_t(c)].ElementSize;
+            b.BufferLength = userCols[size_t(c)].BufferLength;
+            b.Buffer.assign(size_t(b.ElementSize) * size_t(n), 0);
+            b.Indicators.assign(size_t(n), 0);
+            cols.push_back(std::move(b));
+        }
+        for (const KeyCol& k : keys) {
+            ColumnBinding b;
+            b.CType = SQL_C_CHAR;
+            b.SqlType = k.sqlType;
+            b.ElementSize = k.bufSize;
+            b.BufferLength = k.bufSize;
+            b.Buffer.assign(size_t(k.bufSize) * size_t(n), 0);
+            b.Indicators.assign(size_t(n), 0);
+            cols.push_back(std::move(b));
+        }
+        status.assign(size_t(n), 0);
+    }
+    SQLRETURN bind(SQLHSTMT st)
+    {
+        SQLRETURN rc = SQLSetStmtOption(st, SQL_ROWSET_SIZE, SQLULEN(rows));
+        if (!SQL_SUCCEEDED(rc)) return rc;
+        for (size_t c = 0; c < cols.size(); ++c) {
+            rc = SQLBindCol(st, SQLUSMALLINT(c + 1), cols[c].CType, cols[c].Buffer.data(),
+                            cols[c].BufferLength, cols[c].Indicators.data());
+            if (!SQL_SUCCEEDED(rc)) return rc;
+        }
+        return SQL_SUCCESS;
+    }
+};
+
+TKeysetStmt::TKeysetStmt(QObject* owner) : THstmt(owner) {}
+
+TKeysetStmt::~TKeysetStmt()
+{
+    closeCompanions();
+    if (m_reader) {
+        SQLDisconnect(m_reader);
+        SQLFreeConnect(m_reader);
+        m_reader = SQL_NULL_HDBC;
+    }
+}
+
+void TKeysetStmt::check(SQLRETURN rc, SQLHDBC dbc, SQLHSTMT st)
+{
+    Note(rc);
+    if (SQL_SUCCEEDED(rc)) return;
+    if (TODBCError* e = Error()) {
+        e->Henv = m_hdbc && m_hdbc->Henv() ? m_hdbc->Henv()->Handle() : SQL_NULL_HENV;
+        e->Hdbc = dbc;
+        e->Hstmt = st;
+    }
+    TODBCError::Raise(rc);
+}
+
+SQLUSMALLINT* TKeysetStmt::statuses()
+{
+    return reinterpret_cast<SQLUSMALLINT*>(m_columns.back().Buffer.data());
+}
+
+bool TKeysetStmt::BindParam(SQLUSMALLINT ParamNo, SQLSMALLINT CType, void* Data, SQLSMALLINT SqlType,
+                            SQLULEN Precision, SQLSMALLINT Scale)
+{
+    const bool ok = THstmt::BindParam(ParamNo, CType, Data, SqlType, Precision, Scale);
+    Param p{ParamNo, CType, SqlType, Scale, Precision, Data, 0};
+    // The precision and buffer length THstmt gives each SQL type.
+    switch (SqlType) {
+    case SQL_CHAR: case SQL_VARCHAR: p.precision = 254; p.bufLen = 255; break;
+    case SQL_BINARY: case SQL_VARBINARY: p.precision = 255; p.bufLen = 255; break;
+    case SQL_LONGVARCHAR: case SQL_LONGVARBINARY: p.bufLen = 2147483647; break;
+    case SQL_TIMESTAMP: p.precision = 19; p.scale = 0; break;
+    default: break;
+    }
+    m_paramSpecs.erase(std::remove_if(m_paramSpecs.begin(), m_paramSpecs.end(),
+                                      [&](const Param& q) { return q.no == ParamNo; }),
+                       m_paramSpecs.end());
+    m_paramSpecs.append(p);
+    return ok;
+}
+
+void TKeysetStmt::closeCompanions()
+{
+    if (m_stream) {
+        SQLFreeStmt(m_stream, SQL_DROP);
+        m_stream = SQL_NULL_HSTMT;
+    }
+    if (m_work) {
+        SQLFreeStmt(m_work, SQL_DROP);
+        m_work = SQL_NULL_HSTMT;
+    }
+    m_streamBuf.reset();
+}
+
+void TKeysetStmt::Close()
+{
+    closeCompanions();
+    m_keys.clear();
+    m_start = 0;
+    m_at = At::Before;
+    m_streamEnded = false;
+    m_paramSpecs.clear();
+    m_shadow.clear();
+    THstmt::Close();
+}
+
+bool TKeysetStmt::Release()
+{
+    closeCompanions();
+    m_keys.clear();
+    if (m_reader) {
+        SQLDisconnect(m_reader);
+        SQLFreeConnect(m_reader);
+        m_reader = SQL_NULL_HDBC;
+        m_readerConn.clear();
+    }
+    m_mode = Mode::Unprepared;
+    return THstmt::Release();
+}
+
+bool TKeysetStmt::Prepare()
+{
+    m_mode = Mode::Unprepared;
+    if (!THstmt::Prepare()) return false;
+    m_mode = analyse() ? Mode::Keyset : Mode::DriverCursor;
+    return true;
+}
+
+SQLHSTMT TKeysetStmt::allocOnMain()
+{
+    SQLHSTMT st = SQL_NULL_HSTMT;
+    SQLHDBC dbc = m_hdbc->Handle();
+    check(SQLAllocStmt(dbc, &st), dbc, SQL_NULL_HSTMT);
+    return st;
+}
+
+bool TKeysetStmt::findKey(int table, const QString& catalogName)
+{
+    SQLHSTMT st = allocOnMain();
+    QList<QString> cols;
+    QList<SQLSMALLINT> types;
+    bool wholeRow = false;
+    // The driver's own spelling first, then the folded forms.
+    QStringList names{catalogName, catalogName.toLower(), catalogName.toUpper()};
+    names.removeDuplicates();
+    for (const QString& name : names) {
+        const QByteArray n = utf8(name);
+        QList<QPair<long, QString>> pk;
+        if (SQL_SUCCEEDED(SQLPrimaryKeys(st, nullptr, 0, nullptr, 0, text(n), SQL_NTS))) {
+            while (SQL_SUCCEEDED(SQLFetch(st))) pk.append({catalogInt(st, 5), catalogText(st, 4)});
+        }
+        SQLFreeStmt(st, SQL_CLOSE);
+        std::sort(pk.begin(), pk.end());
+        for (const auto& p : pk) cols << p.second;
+        if (!cols.isEmpty()) break;
+        // The driver's row identifier, when it lasts beyond the current row.
+        if (SQL_SUCCEEDED(SQLSpecialColumns(st, SQL_BEST_ROWID, nullptr, 0, nullptr, 0, text(n),
+                                            SQL_NTS, SQL_SCOPE_CURROW, SQL_NULLABLE))) {
+            while (SQL_SUCCEEDED(SQLFetch(st)))
+                if (catalogInt(st, 1) >= SQL_SCOPE_TRANSACTION) cols << catalogText(st, 2);
+        }
+        SQLFreeStmt(st, SQL_CLOSE);
+        if (!cols.isEmpty()) break;
+        // No key at all: the row is identified by all its comparable columns.
+        if (SQL_SUCCEEDED(SQLColumns(st, nullptr, 0, nullptr, 0, text(n), SQL_NTS, nullptr, 0))) {
+            while (SQL_SUCCEEDED(SQLFetch(st))) {
+                const QString c = catalogText(st, 4);
+                if (comparable(SQLSMALLINT(catalogInt(st, 5)))) cols << c;
+            }
+        }
+        SQLFreeStmt(st, SQL_CLOSE);
+        if (!cols.isEmpty()) {
+            wholeRow = true;
+            break;
+        }
+    }
+    SQLFreeStmt(st, SQL_DROP);
+    if (cols.isEmpty()) return false;
+    TableInfo& t = m_tables[table];
+    t.wholeRow = wholeRow;
+    for (const QString& c : cols) {
+        t.keyCols << int(m_keyCols.size());
+        KeyCol k;
+        k.table = table;
+        k.column = c;
+        m_keyCols << k;
+    }
+    return true;
+}
+
+bool TKeysetStmt::analyse()
+{
+    m_tables.clear();
+    m_keyCols.clear();
+    m_colTable.clear();
+    m_colName.clear();
+    m_reason.clear();
+    const TSelectParser parser(m_sql);
+    if (!parser.keyable()) {
+        m_reason = parser.reason();
+        return false;
+    }
+    BindCols();  // describes the result columns into buffers of RowSetSize rows
+    for (int c = 0; c < m_numCols; ++c)
+        if (m_columns[size_t(c)].Long) {
+            m_reason = QStringLiteral("long data");
+            return false;
+        }
+    for (const TSelectParser::Table& t : parser.tables()) m_tables.append({t.ref(), t.name, {}, false});
+
+    // Which table and column each result column comes from: the driver's
+    // description, else the select list as written.
+    QList<QString> driverTable(m_tables.size());
+    for (int c = 1; c <= m_numCols; ++c) {
+        char buf[256];
+        SQLSMALLINT len = 0;
+        SQLLEN num = 0;
+        auto attr = [&](SQLUSMALLINT a) {
+            buf[0] = 0;
+            if (!SQL_SUCCEEDED(SQLColAttributes(m_handle, SQLUSMALLINT(c), a, buf, sizeof buf, &len, &num)))
+                return QString();
+            return QString::fromUtf8(buf);
+        };
+        QString table = attr(SQL_DESC_BASE_TABLE_NAME);
+        if (table.isEmpty()) table = attr(SQL_COLUMN_TABLE_NAME);
+        QString column = attr(SQL_DESC_BASE_COLUMN_NAME);
+        const TSelectParser::Item* item =
+            !parser.selectStar() && c <= parser.items().size() ? &parser.items().at(c - 1) : nullptr;
+        int index = -1;
+        if (!table.isEmpty()) {
+            int found = 0;
+            for (int i = 0; i < m_tables.size(); ++i)
+                if (parser.tables().at(i).baseName().compare(table, Qt::CaseInsensitive) == 0) {
+                    ++found;
+                    index = i;
+                }
+            if (found > 1) index = item && !item->qualifier.isEmpty() ? parser.tableFor(item->qualifier) : -1;
+        } else if (item && !item->column.isEmpty()) {
+            index = !item->qualifier.isEmpty() ? parser.tableFor(item->qualifier)
+                    : m_tables.size() == 1 ? 0 : -1;
+        }
+        if (column.isEmpty() && item) column = item->column;
+        if (index >= 0 && column.isEmpty()) index = -1;
+        m_colTable << index;
+        m_colName << column;
+        if (index >= 0 && driverTable[index].isEmpty()) driverTable[index] = table;
+    }
+
+    for (int i = 0; i < m_tables.size(); ++i) {
+        const QString name =
+            driverTable[i].isEmpty() ? parser.tables().at(i).baseName() : driverTable[i];
+        if (!findKey(i, name)) {
+            m_reason = QStringLiteral("no key for ") + name;
+            return false;
+        }
+    }
+    QStringList exprs;
+    for (int k = 0; k < m_keyCols.size(); ++k)
+        exprs << m_tables[m_keyCols[k].table].ref + '.' + SqlText::identifier(m_keyCols[k].column) +
+                     QStringLiteral(" AS qrs_k") + QString::number(k + 1);
+    m_streamSql = parser.withExtraColumns(exprs);
+    m_refetchBase = parser.withExtraColumns(exprs, false);
+
+    // The keyed statement must be one the database takes; describe its keys.
+    SQLHSTMT st = allocOnMain();
+    const QByteArray sql = utf8(m_streamSql);
+    bool ok = SQL_SUCCEEDED(SQLPrepare(st, text(sql), SQLINTEGER(sql.size())));
+    SQLSMALLINT n = 0;
+    ok = ok && SQL_SUCCEEDED(SQLNumResultCols(st, &n)) && n == m_numCols + m_keyCols.size();
+    for (int k = 0; ok && k < m_keyCols.size(); ++k) {
+        char name[256];
+        SQLSMALLINT nameLen = 0, type = 0, digits = 0, nullable = 0;
+        SQLULEN size = 0;
+        ok = SQL_SUCCEEDED(SQLDescribeCol(st, SQLUSMALLINT(m_numCols + k + 1), reinterpret_cast<SQLCHAR*>(name),
+                                          sizeof name, &nameLen, &type, &size, &digits, &nullable));
+        m_keyCols[k].sqlType = type;
+        m_keyCols[k].size = size;
+        // Text of the key: room for the column in UTF-8, and for a number's digits.
+        const qint64 want = size > 0 && size < SQLULEN(kMaxKeyBytes) ? qint64(size) * 4 + 1 : kMaxKeyBytes;
+        m_keyCols[k].bufSize = int(std::clamp<qint64>(want, 48, kMaxKeyBytes));
+    }
+    SQLFreeStmt(st, SQL_DROP);
+    if (!ok) m_reason = QStringLiteral("keyed statement refused");
+    return ok;
+}
+
+void TKeysetStmt::ensureReader()
+{
+    SQLHDBC main = m_hdbc->Handle();
+    char drv[128] = {0};
+    SQLSMALLINT len = 0;
+    SQLGetInfo(main, SQL_DRIVER_NAME, drv, sizeof drv, &len);
+    const QString driver = QString::fromUtf8(drv).toLower();
+    QString conn = QStringLiteral("DSN=%1;UID=%2;PWD=%3;")
+                       .arg(connValue(m_hdbc->DataSource()), connValue(m_hdbc->UserName()),
+                            connValue(m_hdbc->Password()));
+    const bool sqlite = driver.contains(QLatin1String("sqlite"));
+    // The options under which each driver streams a forward-only result.
+    if (sqlite)
+        conn += QStringLiteral("StepAPI=1;");
+    else if (driver.contains(QLatin1String("psqlodbc")))
+        conn += QStringLiteral("UseDeclareFetch=1;Fetch=%1;").arg(std::max<int>(m_rowSetSize, 64));
+    if (m_reader && conn == m_readerConn) return;
+    if (m_reader) {
+        closeCompanions();
+        SQLDisconnect(m_reader);
+        SQLFreeConnect(m_reader);
+        m_reader = SQL_NULL_HDBC;
+    }
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    check(SQLAllocConnect(m_hdbc->Henv()->Handle(), &dbc), main, SQL_NULL_HSTMT);
+    const QByteArray cs = utf8(conn);
+    const SQLRETURN rc = SQLDriverConnect(dbc, nullptr, text(cs), SQLSMALLINT(cs.size()), nullptr, 0,
+                                          nullptr, SQL_DRIVER_NOPROMPT);
+    if (!SQL_SUCCEEDED(rc)) {
+        // Keep the handle until the diagnostic is read; it is freed with the statement.
+        m_reader = dbc;
+        m_readerConn.clear();
+        check(rc, dbc, SQL_NULL_HSTMT);
+    }
+    m_reader = dbc;
+    m_readerConn = conn;
+    m_drainFirst = false;
+    if (sqlite) {
+        // A reader that holds its lock would block every writer unless the
+        // database keeps a write-ahead log: then the keys are read to the end
+        // at once and the lock is let go.
+        SQLHSTMT st = SQL_NULL_HSTMT;
+        if (SQL_SUCCEEDED(SQLAllocStmt(dbc, &st))) {
+            const QByteArray q("PRAGMA journal_mode");
+            if (SQL_SUCCEEDED(SQLExecDirect(st, text(q), SQL_NTS)) && SQL_SUCCEEDED(SQLFetch(st)))
+                m_drainFirst = catalogText(st, 1).compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0;
+            SQLFreeStmt(st, SQL_DROP);
+        }
+    }
+}
+
+void TKeysetStmt::bindUserParams(SQLHSTMT st)
+{
+    for (const Param& p : m_paramSpecs) {
+        ParamBinding* rec = ParamRecord(p.no);
+        check(SQLBindParameter(st, p.no, SQL_PARAM_INPUT, p.ctype, p.sqlType, p.precision, p.scale,
+                               p.data, p.bufLen, rec ? &rec->Length : nullptr),
+              SQL_NULL_HDBC, st);
+    }
+}
+
+void TKeysetStmt::openStream()
+{
+    if (m_stream) {
+        SQLFreeStmt(m_stream, SQL_DROP);
+        m_stream = SQL_NULL_HSTMT;
+    }
+    check(SQLAllocStmt(m_reader, &m_stream), m_reader, SQL_NULL_HSTMT);
+    const QByteArray sql = utf8(m_streamSql);
+    check(SQLPrepare(m_stream, text(sql), SQLINTEGER(sql.size())), m_reader, m_stream);
+    bindUserParams(m_stream);
+    const SQLRETURN rc = SQLExecute(m_stream);
+    if (rc != SQL_NO_DATA) check(rc, m_reader, m_stream);
+    m_streamBuf = std::make_unique<Scratch>(m_columns, m_numCols, m_keyCols, std::max<int>(1, m_rowSetSize));
+    check(m_streamBuf->bind(m_stream), m_reader, m_stream);
+    m_streamEnded = false;
+}
+
+bool TKeysetStmt::Execute()
+{
+    if (m_mode != Mode::Keyset) return THstmt::Execute();
+    if (!m_active) Alloc();
+    closeCompanions();
+    m_keys.clear();
+    m_start = 0;
+    m_at = At::Before;
+    m_rowsFetched = 0;
+    ensureReader();
+    openStream();
+    if (m_drainFirst) streamTo(std::numeric_limits<qint64>::max(), 0);
+    return true;
+}
+
+QList<TKeyset::Part> TKeysetStmt::keyOf(const Scratch& s, int srow) const
+{
+    QList<TKeyset::Part> key;
+    for (int k = 0; k < m_keyCols.size(); ++k) {
+        const ColumnBinding& b = s.cols[size_t(m_numCols + k)];
+        const SQLLEN ind = b.Indicators[size_t(srow)];
+        TKeyset::Part p;
+        if (ind == SQL_NULL_DATA) {
+            p.null = true;
+        } else {
+            const char* e = static_cast<const char*>(b.Element(srow));
+            const SQLLEN n = ind == SQL_NO_TOTAL ? SQLLEN(qstrnlen(e, size_t(b.ElementSize))) : ind;
+            if (n >= b.ElementSize) throw ODBCOther(QStringLiteral("A key value is too long for the grid."));
+            p.bytes = QByteArray(e, int(n));
+        }
+        key.append(p);
+    }
+    return key;
+}
+
+void TKeysetStmt::copyRow(const Scratch& s, int srow, int row)
+{
+    for (int c = 0; c < m_numCols; ++c) {
+        const ColumnBinding& from = s.cols[size_t(c)];
+        ColumnBinding& to = m_columns[size_t(c)];
+        memcpy(to.Element(row), from.Element(srow), size_t(to.ElementSize));
+        to.Indicators[size_t(row)] = from.Indicators[size_t(srow)];
+    }
+}
+
+quint64 TKeysetStmt::rowVersion(int row) const
+{
+    quint64 h = 1469598103934665603ULL;
+    auto mix = [&](const char* p, size_t n) {
+        for (size_t i = 0; i < n; ++i) {
+            h ^= quint8(p[i]);
+            h *= 1099511628211ULL;
+        }
+    };
+    for (int c = 0; c < m_numCols; ++c) {
+        const ColumnBinding& b = m_columns[size_t(c)];
+        const SQLLEN ind = b.Indicators[size_t(row)];
+        mix(reinterpret_cast<const char*>(&ind), ind == SQL_NULL_DATA ? sizeof ind : 0);
+        if (ind == SQL_NULL_DATA) continue;
+        const char* e = static_cast<const char*>(b.Element(row));
+        mix(e, b.CType == SQL_C_CHAR ? qstrnlen(e, size_t(b.ElementSize)) : size_t(b.ElementSize));
+        mix("|", 1);
+    }
+    return h ? h : 1;  // 0 means "not read yet"
+}
+
+void TKeysetStmt::streamTo(qint64 last, qint64 from)
+{
+    const int r = std::max<int>(1, m_rowSetSize);
+    while (!m_streamEnded && m_keys.size() < last) {
+        SQLULEN fetched = 0;
+        const SQLRETURN rc = SQLExtendedFetch(m_stream, SQL_FETCH_NEXT, 0, &fetched,
+                                              m_streamBuf->status.data());
+        if (rc == SQL_NO_DATA) {
+            m_streamEnded = true;
+            break;
+        }
+        check(rc, m_reader, m_stream);
+        for (int j = 0; j < int(fetched); ++j) {
+            const qint64 idx = m_keys.size() + 1;
+            quint64 version = 0;
+            if (from > 0 && idx >= from && idx < from + r) {
+                const int row = int(idx - from);
+                copyRow(*m_streamBuf, j, row);
+                m_fresh[size_t(row)] = true;
+                version = rowVersion(row);
+            }
+            m_keys.append(keyOf(*m_streamBuf, j), version);
+        }
+        if (int(fetched) < r) {
+            m_streamEnded = true;
+            break;
+        }
+    }
+    if (m_streamEnded && m_stream) {
+        // Let go of the reader's cursor (and its lock or transaction) at once.
+        SQLFreeStmt(m_stream, SQL_DROP);
+        m_stream = SQL_NULL_HSTMT;
+    }
+}
+
+int TKeysetStmt::bindKey(SQLHSTMT st, int no, const QList<TKeyset::Part>& key, const QList<int>& cols,
+                         std::vector<QByteArray>& keep, std::vector<SQLLEN>& lens)
+{
+    for (int k : cols) {
+        const TKeyset::Part& p = key.at(k);
+        if (p.null) continue;
+        keep.push_back(p.bytes);
+        lens.push_back(SQLLEN(p.bytes.size()));
+        const SQLULEN size = std::max<SQLULEN>(std::max<SQLULEN>(m_keyCols[k].size, SQLULEN(p.bytes.size())), 1);
+        check(SQLBindParameter(st, SQLUSMALLINT(no++), SQL_PARAM_INPUT, SQL_C_CHAR, m_keyCols[k].sqlType,
+                               size, 0, keep.back().data(), SQLLEN(p.bytes.size()), &lens.back()),
+              SQL_NULL_HDBC, st);
+    }
+    return no;
+}
+
+QString TKeysetStmt::keyCondition(const QString& prefix, const QList<int>& cols,
+                                  const QList<TKeyset::Part>& key, const QList<int>& names) const
+{
+    QStringList parts;
+    for (int i = 0; i < cols.size(); ++i) {
+        const int k = cols.at(i);
+        const QString col = names.isEmpty() ? prefix + QStringLiteral("qrs_k") + QString::number(k + 1)
+                                            : prefix + SqlText::identifier(m_keyCols[k].column);
+        parts << (key.at(k).null ? col + QStringLiteral(" IS NULL") : col + QStringLiteral(" = ?"));
+    }
+    return '(' + parts.join(QStringLiteral(" AND ")) + ')';
+}
+
+void TKeysetStmt::refetch(const QList<int>& rows)
+{
+    if (rows.isEmpty()) return;
+    QList<int> all;
+    for (int k = 0; k < m_keyCols.size(); ++k) all << k;
+    QHash<QByteArray, int> wanted;
+    QList<QList<TKeyset::Part>> keys;
+    QStringList conds;
+    for (int row : rows) {
+        const qint64 idx = m_start - 1 + row;
+        keys.append(m_keys.key(idx));
+        wanted.insert(m_keys.packed(idx), row);
+        conds << keyCondition(QStringLiteral("qrs_q."), all, keys.back(), {});
+    }
+    const QString sql = QStringLiteral("SELECT * FROM (") + m_refetchBase + QStringLiteral(") qrs_q WHERE ") +
+                        conds.join(QStringLiteral(" OR "));
+    SQLHDBC main = m_hdbc->Handle();
+    if (!m_work) m_work = allocOnMain();
+    SQLFreeStmt(m_work, SQL_CLOSE);
+    SQLFreeStmt(m_work, SQL_UNBIND);
+    SQLFreeStmt(m_work, SQL_RESET_PARAMS);
+    const QByteArray q = utf8(sql);
+    check(SQLPrepare(m_work, text(q), SQLINTEGER(q.size())), main, m_work);
+    bindUserParams(m_work);
+    int no = 1;
+    for (const Param& p : m_paramSpecs) no = std::max<int>(no, p.no + 1);
+    std::vector<QByteArray> keep;
+    std::vector<SQLLEN> lens;
+    keep.reserve(size_t(rows.size() * m_keyCols.size()));
+    lens.reserve(keep.capacity());
+    for (const auto& key : keys) no = bindKey(m_work, no, key, all, keep, lens);
+    const SQLRETURN rc = SQLExecute(m_work);
+    if (rc != SQL_NO_DATA) check(rc, main, m_work);
+    Scratch s(m_columns, m_numCols, m_keyCols, std::max<int>(1, m_rowSetSize));
+    check(s.bind(m_work), main, m_work);
+    QSet<int> seen;
+    SQLRETURN frc;
+    while ((frc = SQLExtendedFetch(m_work, SQL_FETCH_NEXT, 0, &s.fetched, s.status.data())) != SQL_NO_DATA) {
+        check(frc, main, m_work);
+        for (int j = 0; j < int(s.fetched); ++j) {
+            const auto it = wanted.constFind(TKeyset::pack(keyOf(s, j)));
+            if (it == wanted.constEnd() || seen.contains(*it)) continue;
+            const int row = *it;
+            seen.insert(row);
+            copyRow(s, j, row);
+            const qint64 idx = m_start - 1 + row;
+            const quint64 v = rowVersion(row);
+            const quint64 before = m_keys.version(idx);
+            statuses()[row] = before == 0 || before == v ? SQL_ROW_SUCCESS : SQL_ROW_UPDATED;
+            m_keys.setVersion(idx, v);
+        }
+        if (int(s.fetched) < s.rows) break;
+    }
+    SQLFreeStmt(m_work, SQL_CLOSE);
+    for (int row : rows)
+        if (!seen.contains(row)) {
+            m_keys.setDeleted(m_start - 1 + row);
+            statuses()[row] = SQL_ROW_DELETED;
+            for (int c = 0; c < m_numCols; ++c) m_columns[size_t(c)].Indicators[size_t(row)] = SQL_NULL_DATA;
+        }
+}
+
+bool TKeysetStmt::Fetch(SQLUSMALLINT FetchType, SQLLEN Row)
+{
+    if (m_mode != Mode::Keyset) return THstmt::Fetch(FetchType, Row);
+    if (!m_colsBound) BindCols();
+    const qint64 r = std::max<int>(1, m_rowSetSize);
+    const qint64 huge = std::numeric_limits<qint64>::max();
+    qint64 s = 0;
+    switch (FetchType) {
+    case SQL_FETCH_FIRST: s = 1; break;
+    case SQL_FETCH_NEXT:
+        if (m_at == At::After) return false;
+        s = m_at == At::Before ? 1 : m_start + r;
+        break;
+    case SQL_FETCH_PRIOR:
+        if (m_at == At::Before || (m_at == At::On && m_start <= 1)) {
+            m_at = At::Before;
+            return false;
+        }
+        if (m_at == At::After) {
+            streamTo(huge, 0);
+            s = std::max<qint64>(1, m_keys.size() - r + 1);
+        } else {
+            s = std::max<qint64>(1, m_start - r);
+        }
+        break;
+    case SQL_FETCH_LAST:
+        streamTo(huge, 0);
+        s = std::max<qint64>(1, m_keys.size() - r + 1);
+        break;
+    case SQL_FETCH_ABSOLUTE:
+        if (Row < 0) {
+            streamTo(huge, 0);
+            s = m_keys.size() + Row + 1;
+        } else {
+            s = Row;
+        }
+        break;
+    case SQL_FETCH_RELATIVE:
+        s = (m_at == At::On ? m_start : m_at == At::Before ? 0 : m_keys.size() + 1) + Row;
+        break;
+    default:
+        throw ODBCOther(QStringLiteral("ODBC Return Code ") + QString::number(SQL_ERROR));
+    }
+    if (s < 1) {
+        m_at = At::Before;
+        m_start = 0;
+        return false;
+    }
+    m_fresh.assign(size_t(r), false);
+    streamTo(s + r - 1, s);
+    if (s > m_keys.size()) {
+        m_at = At::After;
+        m_start = 0;
+        return false;
+    }
+    m_start = s;
+    m_at = At::On;
+    const int n = int(std::min<qint64>(r, m_keys.size() - s + 1));
+    m_rowsFetched = SQLULEN(n);
+    QList<int> again;
+    for (int i = 0; i < int(r); ++i) {
+        if (i >= n) {
+            statuses()[i] = SQL_ROW_NOROW;
+        } else if (m_fresh[size_t(i)]) {
+            statuses()[i] = SQL_ROW_SUCCESS;
+        } else if (m_keys.deleted(s - 1 + i)) {
+            statuses()[i] = SQL_ROW_DELETED;
+            for (int c = 0; c < m_numCols; ++c) m_columns[size_t(c)].Indicators[size_t(i)] = SQL_NULL_DATA;
+        } else {
+            again << i;
+        }
+    }
+    refetch(again);
+    m_shadow.assign(m_columns.begin(), m_columns.begin() + m_numCols);
+    if (m_populateMode)
+        if (TRowPopulator* p = ActivePopulator()) p->ShowRow(*this);
+    return true;
+}
+
+bool TKeysetStmt::RefreshRow(SQLUSMALLINT Row)
+{
+    if (m_mode != Mode::Keyset) return THstmt::RefreshRow(Row);
+    if (m_at != At::On) return false;
+    QList<int> rows;
+    for (int i = 0; i < int(m_rowsFetched); ++i)
+        if ((Row == 0 || i == Row - 1) && !m_keys.deleted(m_start - 1 + i)) rows << i;
+    refetch(rows);
+    for (int i = 0; i < m_numCols; ++i) m_shadow[size_t(i)] = m_columns[size_t(i)];
+    if (m_populateMode)
+        if (TRowPopulator* p = ActivePopulator()) p->ShowRow(*this);
+    return true;
+}
+
+bool TKeysetStmt::writeRow(int row, bool remove)
+{
+    const qint64 idx = m_start - 1 + row;
+    if (m_keys.deleted(idx)) {
+        statuses()[row] = SQL_ROW_ERROR;
+        return false;
+    }
+    QList<TKeyset::Part> key = m_keys.key(idx);
+    // The tables this row writes to, with the columns each one takes.
+    QMap<int, QList<int>> written;
+    if (remove) {
+        written.insert(0, {});
+    } else {
+        for (int c = 0; c < m_numCols; ++c) {
+            if (m_columns[size_t(c)].Indicators[size_t(row)] == SQL_IGNORE) continue;
+            if (m_colTable[c] < 0)
+                throw ODBCOther(QStringLiteral("Column %1 of %2 is not a table column and cannot be updated.")
+                                    .arg(c + 1)
+                                    .arg(OwnerName()));
+            written[m_colTable[c]].append(c);
+        }
+    }
+    SQLHDBC main = m_hdbc->Handle();
+    if (!m_work) m_work = allocOnMain();
+    for (auto it = written.constBegin(); it != written.constEnd(); ++it) {
+        const int t = it.key();
+        const TableInfo& table = m_tables[t];
+        SQLFreeStmt(m_work, SQL_CLOSE);
+        SQLFreeStmt(m_work, SQL_UNBIND);
+        SQLFreeStmt(m_work, SQL_RESET_PARAMS);
+        QString sql;
+        QStringList sets;
+        for (int c : it.value()) sets << SqlText::identifier(m_colName[c]) + QStringLiteral(" = ?");
+        sql = remove ? QStringLiteral("DELETE FROM ") + table.name
+                     : QStringLiteral("UPDATE ") + table.name + QStringLiteral(" SET ") + sets.join(", ");
+        sql += QStringLiteral(" WHERE ") + keyCondition({}, table.keyCols, key, table.keyCols);
+        // Unchanged since fetched: the table's shown values are still those read.
+        QList<int> olds;
+        for (int c = 0; c < m_numCols; ++c)
+            if (m_colTable[c] == t && comparable(m_shadow[size_t(c)].SqlType)) {
+                olds << c;
+                sql += QStringLiteral(" AND ") + SqlText::identifier(m_colName[c]) +
+                       (m_shadow[size_t(c)].Indicators[size_t(row)] == SQL_NULL_DATA ? QStringLiteral(" IS NULL")
+                                                                                   : QStringLiteral(" = ?"));
+            }
+        // Without a key, only a row that no other row duplicates may change.
+        if (table.wholeRow)
+            sql += QStringLiteral(" AND (SELECT COUNT(*) FROM ") + table.name + QStringLiteral(" qrs_d WHERE ") +
+                   keyCondition(QStringLiteral("qrs_d."), table.keyCols, key, table.keyCols) +
+                   QStringLiteral(") = 1");
+        const QByteArray q = utf8(sql);
+        check(SQLPrepare(m_work, text(q), SQLINTEGER(q.size())), main, m_work);
+        int no = 1;
+        for (int c : it.value()) {
+            ColumnBinding& b = m_columns[size_t(c)];
+            SQLLEN& ind = b.Indicators[size_t(row)];
+            check(SQLBindParameter(m_work, SQLUSMALLINT(no++), SQL_PARAM_INPUT, b.CType, b.SqlType,
+                                   paramSize(b, ind), 0, b.Element(row), b.BufferLength, &ind),
+                  main, m_work);
+        }
+        std::vector<QByteArray> keep;
+        std::vector<SQLLEN> lens;
+        keep.reserve(size_t(m_keyCols.size()) * 2);
+        lens.reserve(keep.capacity());
+        no = bindKey(m_work, no, key, table.keyCols, keep, lens);
+        for (int c : olds) {
+            ColumnBinding& b = m_shadow[size_t(c)];
+            SQLLEN& ind = b.Indicators[size_t(row)];
+            if (ind == SQL_NULL_DATA) continue;
+            check(SQLBindParameter(m_work, SQLUSMALLINT(no++), SQL_PARAM_INPUT, b.CType, b.SqlType,
+                                   paramSize(b, ind), 0, b.Element(row), b.BufferLength, &ind),
+                  main, m_work);
+        }
+        if (table.wholeRow) no = bindKey(m_work, no, key, table.keyCols, keep, lens);
+        SQLRETURN rc = SQLExecute(m_work);
+        SQLLEN count = 0;
+        if (rc != SQL_NO_DATA) {
+            check(rc, main, m_work);
+            check(SQLRowCount(m_work, &count), main, m_work);
+        }
+        SQLFreeStmt(m_work, SQL_CLOSE);
+        if (count != 1) {
+            statuses()[row] = SQL_ROW_ERROR;
+            return false;
+        }
+        if (!remove) {
+            // What is stored now is what was written; a changed key follows it.
+            for (int c : it.value()) {
+                ColumnBinding& b = m_columns[size_t(c)];
+                memcpy(m_shadow[size_t(c)].Element(row), b.Element(row), size_t(b.ElementSize));
+                m_shadow[size_t(c)].Indicators[size_t(row)] = b.Indicators[size_t(row)];
+                for (int k : table.keyCols)
+                    if (m_keyCols[k].column.compare(m_colName[c], Qt::CaseInsensitive) == 0) {
+                        TKeyset::Part p;
+                        p.null = b.Indicators[size_t(row)] == SQL_NULL_DATA;
+                        if (!p.null)
+                            p.bytes = b.CType == SQL_C_CHAR ? QByteArray(static_cast<const char*>(b.Element(row)))
+                                                            : ValueToText(b.CType, b.Element(row)).trimmed().toUtf8();
+                        key[k] = p;
+                    }
+            }
+            m_keys.replaceKey(idx, key);
+        }
+    }
+    if (remove) {
+        m_keys.setDeleted(idx);
+        statuses()[row] = SQL_ROW_DELETED;
+    } else {
+        m_keys.setVersion(idx, 0);
+        statuses()[row] = SQL_ROW_UPDATED;
+    }
+    return true;
+}
+
+bool TKeysetStmt::UpdateRow(SQLUSMALLINT Row)
+{
+    if (m_mode != Mode::Keyset) return THstmt::UpdateRow(Row);
+    if (m_at != At::On) return false;
+    if (m_populateMode) {
+        for (int c = 0; c < m_numCols; ++c) m_columns[size_t(c)].Indicators[0] = SQL_IGNORE;
+        if (TRowPopulator* p = ActivePopulator()) p->PutRow(*this);
+    }
+    bool ok = true;
+    for (int i = 0; i < int(m_rowsFetched); ++i)
+        if (Row == 0 || i == Row - 1) ok = writeRow(i, false) && ok;
+    return ok;
+}
+
+bool TKeysetStmt::DeleteRow(SQLUSMALLINT Row)
+{
+    if (m_mode != Mode::Keyset) return THstmt::DeleteRow(Row);
+    if (m_at != At::On) return false;
+    bool ok = true;
+    for (int i = 0; i < int(m_rowsFetched); ++i)
+        if (Row == 0 || i == Row - 1) ok = writeRow(i, true) && ok;
+    return ok;
+}

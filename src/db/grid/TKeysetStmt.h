@@ -1,0 +1,134 @@
+#pragma once
+// The scrollable statement behind a bound grid. It gives keyset-cursor
+// behaviour on every driver, including statements that join tables, without
+// loading the result:
+//  - the statement runs forward-only on a second, streaming connection to the
+//    same data source (SQLite StepAPI, PostgreSQL declare/fetch), so the first
+//    rows come at once and memory does not grow with the table;
+//  - hidden key columns are added to the select list for every table of the
+//    FROM clause (primary key, else the driver's row identifier, else every
+//    column of the table), and only the keys of the rows read are kept;
+//  - a block seen before is read again by its keys (the statement as a
+//    derived table filtered on the key columns), with SQL_ROW_UPDATED for a
+//    row whose values changed since it was last read and SQL_ROW_DELETED for
+//    a row that is gone;
+//  - UpdateRow and DeleteRow change exactly the base row a grid row came
+//    from: each written column goes to its own table, identified by its key,
+//    and only while that table's shown values are still those fetched
+//    (otherwise the row status is SQL_ROW_ERROR). A delete removes the row of
+//    the first table of the FROM clause.
+// Statements it cannot key (DISTINCT, GROUP BY, aggregates, set operations,
+// LIMIT, derived tables, tables without any usable columns) run on the
+// driver's own cursor, as THstmt does.
+#include "THstmt.h"
+#include "TKeyset.h"
+
+#include <QHash>
+#include <QStringList>
+
+#include <memory>
+
+class TKeysetStmt : public THstmt {
+    Q_OBJECT
+public:
+    enum class Mode { Unprepared, Keyset, DriverCursor };
+
+    explicit TKeysetStmt(QObject* owner = nullptr);
+    ~TKeysetStmt() override;
+
+    Mode mode() const { return m_mode; }
+    QString driverCursorReason() const { return m_reason; }
+    qint64 KeysRead() const { return m_keys.size(); }
+    bool EndReached() const { return m_streamEnded; }
+    qint64 KeysetBytes() const { return m_keys.bytes(); }
+    // Where the current rowset starts (from 1); 0 before the first fetch.
+    qint64 RowsetStart() const { return m_start; }
+
+    // Records each parameter's SQL type so the statement's companions can bind
+    // the same buffers; then binds as THstmt does.
+    bool BindParam(SQLUSMALLINT ParamNo, SQLSMALLINT CType, void* Data, SQLSMALLINT SqlType,
+                   SQLULEN Precision, SQLSMALLINT Scale);
+    bool BindParamTyped(SQLUSMALLINT ParamNo, SQLSMALLINT CType, void* Data, SQLSMALLINT SqlType)
+    {
+        return BindParam(ParamNo, CType, Data, SqlType, 0, 0);
+    }
+
+    void Close() override;
+    bool Prepare() override;
+    bool Execute() override;
+    bool Fetch(SQLUSMALLINT FetchType, SQLLEN Row) override;
+    bool UpdateRow(SQLUSMALLINT Row) override;
+    bool DeleteRow(SQLUSMALLINT Row) override;
+    bool RefreshRow(SQLUSMALLINT Row) override;
+    bool Release() override;
+
+private:
+    struct Param {
+        SQLUSMALLINT no;
+        SQLSMALLINT ctype, sqlType, scale;
+        SQLULEN precision;
+        void* data;
+        SQLLEN bufLen;
+    };
+    struct KeyCol {
+        int table;        // index in the FROM tables
+        QString column;   // as the catalogue names it
+        SQLSMALLINT sqlType = SQL_VARCHAR;
+        SQLULEN size = 0;
+        int bufSize = 0;
+    };
+    struct TableInfo {
+        QString ref;        // alias or name used in the statement
+        QString name;       // name to update / delete by
+        QList<int> keyCols; // indexes into m_keyCols
+        bool wholeRow = false;  // no key: every column identifies the row
+    };
+    struct Scratch;  // column buffers of a companion statement
+
+    void closeCompanions();
+    bool analyse();
+    bool findKey(int table, const QString& catalogName);
+    void ensureReader();
+    void openStream();
+    void streamTo(qint64 last, qint64 from);
+    void refetch(const QList<int>& rows);
+    void copyRow(const Scratch& s, int srow, int row);
+    quint64 rowVersion(int row) const;
+    QList<TKeyset::Part> keyOf(const Scratch& s, int srow) const;
+    void bindUserParams(SQLHSTMT st);
+    int bindKey(SQLHSTMT st, int no, const QList<TKeyset::Part>& key, const QList<int>& cols,
+                std::vector<QByteArray>& keep, std::vector<SQLLEN>& lens);
+    QString keyCondition(const QString& prefix, const QList<int>& cols,
+                         const QList<TKeyset::Part>& key, const QList<int>& partIndex) const;
+    bool writeRow(int row, bool remove);
+    SQLUSMALLINT* statuses();
+    void check(SQLRETURN rc, SQLHDBC dbc, SQLHSTMT st);
+    SQLHSTMT allocOnMain();
+
+    Mode m_mode = Mode::Unprepared;
+    QString m_reason;
+    QList<Param> m_paramSpecs;
+
+    // Shape of the statement.
+    QList<TableInfo> m_tables;
+    QList<KeyCol> m_keyCols;
+    QList<int> m_colTable;     // per result column: FROM table index, -1 none
+    QList<QString> m_colName;  // per result column: base column name
+    QString m_streamSql;       // statement with the key columns
+    QString m_refetchBase;     // the same without ORDER BY
+
+    // Reading.
+    SQLHDBC m_reader = SQL_NULL_HDBC;
+    QString m_readerConn;
+    bool m_drainFirst = false;  // SQLite without WAL: read on to the end, then let go
+    SQLHSTMT m_stream = SQL_NULL_HSTMT;
+    SQLHSTMT m_work = SQL_NULL_HSTMT;
+    std::unique_ptr<Scratch> m_streamBuf;
+    bool m_streamEnded = false;
+    TKeyset m_keys;
+    qint64 m_start = 0;  // first row of the current rowset, 0 none
+    enum class At { Before, On, After } m_at = At::Before;
+    std::vector<bool> m_fresh;  // rowset rows filled by the stream in this fetch
+    // The rowset's values as fetched, before any edit: what "unchanged" means.
+    std::vector<ColumnBinding> m_shadow;
+};

@@ -1,0 +1,5 @@
+#include "TOEDataControl.h"
+
+#include "TOEPopulator.h"
+
+TOEDataControl::TOEDataControl() { TOEPopulator::install(); }

@@ -1,0 +1,61 @@
+#include "TOEPopulator.h"
+
+#include "THstmt.h"
+#include "TOEDataControl.h"
+#include "TValueMatch.h"
+
+#include <QWidget>
+
+namespace {
+void collect(QWidget* w, bool recursive, QList<TOEDataControl*>& out)
+{
+    for (QObject* o : w->children()) {
+        auto* child = qobject_cast<QWidget*>(o);
+        if (!child) continue;
+        if (auto* c = dynamic_cast<TOEDataControl*>(child)) out.append(c);
+        if (recursive) collect(child, recursive, out);
+    }
+}
+}  // namespace
+
+QList<TOEDataControl*> TOEPopulator::controls(QWidget* container, bool recursive)
+{
+    QList<TOEDataControl*> out;
+    if (container) collect(container, recursive, out);
+    return out;
+}
+
+void TOEPopulator::install()
+{
+    static TOEPopulator populator;
+    if (!THstmt::DefaultPopulator()) THstmt::SetDefaultPopulator(&populator);
+}
+
+void TOEPopulator::Bind(THstmt& stmt)
+{
+    for (TOEDataControl* c : controls(stmt.Container(), stmt.Recursive())) {
+        const QString sql = c->pairsSql();
+        if (sql.isEmpty()) continue;
+        THstmt list;
+        list.SetHdbc(stmt.Hdbc());
+        list.SetOwnerName(stmt.OwnerName());
+        QStringList texts;
+        if (list.ExecSQL(sql))
+            while (list.FetchNext()) texts << list.ColString(1);
+        list.Release();
+        c->setPairs(texts);
+    }
+}
+
+void TOEPopulator::ShowRow(THstmt& stmt)
+{
+    for (TOEDataControl* c : controls(stmt.Container(), stmt.Recursive()))
+        if (c->PopulateCol() > 0) c->setColumnValue(stmt.ColString(c->PopulateCol()));
+}
+
+void TOEPopulator::PutRow(THstmt& stmt)
+{
+    for (TOEDataControl* c : controls(stmt.Container(), stmt.Recursive()))
+        if (c->PopulateCol() > 0 && c->Editable())
+            stmt.PutColText(c->PopulateCol(), 1, TValueMatch::trimRight(c->columnValue()));
+}

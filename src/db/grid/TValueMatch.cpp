@@ -1,0 +1,28 @@
+#include "TValueMatch.h"
+
+namespace {
+bool toNumber(const QString& s, double& out)
+{
+    // A number in any of the forms the text conversions produce; blanks around
+    // it (the leading blank of the scientific form) do not count.
+    const QString t = s.trimmed();
+    if (t.isEmpty()) return false;
+    bool ok = false;
+    out = t.toDouble(&ok);
+    return ok;
+}
+}  // namespace
+
+QString TValueMatch::trimRight(const QString& s)
+{
+    int n = s.size();
+    while (n > 0 && s.at(n - 1) == QLatin1Char(' ')) --n;
+    return s.left(n);
+}
+
+bool TValueMatch::matches(const QString& a, const QString& b)
+{
+    double x = 0, y = 0;
+    if (toNumber(a, x) && toNumber(b, y)) return x == y;
+    return trimRight(a).toUpper() == trimRight(b).toUpper();
+}
