@@ -68,14 +68,15 @@ void TODBCError::ShowError(QWidget* parent) const
     Dialogs::error(text, parent);
 }
 
+bool TODBCError::GetErrorFor(const std::exception& e)
+{
+    return m_pending && QString::fromStdString(e.what()) == m_lastRaised && GetError();
+}
+
 void TODBCError::ShowException(const std::exception& e, QWidget* parent)
 {
-    // Only a failure raised through Check has a diagnostic waiting; for any other
-    // exception the recorded handles belong to an older failure.
-    const QString text = QString::fromStdString(e.what());
-    if (m_pending && text == m_lastRaised && GetError()) {
+    if (GetErrorFor(e))
         ShowError(parent);
-        return;
-    }
-    Dialogs::error(text, parent);
+    else
+        Dialogs::error(QString::fromStdString(e.what()), parent);
 }

@@ -36,6 +36,10 @@ public:
     // through Check instead of an older, unrelated diagnostic.
     void ShowError(QWidget* parent = nullptr) const;
 
+    // GetError, but only when e is the failure the last Check raised: for any
+    // other exception the recorded handles belong to an older failure.
+    bool GetErrorFor(const std::exception& e);
+
     // What a window does around a whole action: GetError, then an error box with
     // the driver's diagnostic, or with the exception's own text when the driver
     // has none (a missing link, long data in a grid, a failure outside ODBC).

@@ -1,9 +1,6 @@
 #include "TOEExtHstmt.h"
 
 #include "Dialogs.h"
-#include "ODBCError.h"
-#include "ODBCInvalidHandle.h"
-#include "ODBCOther.h"
 #include "TODBCError.h"
 
 TOEExtHstmt::TOEExtHstmt(QObject* owner) : THstmt(owner)
@@ -53,14 +50,11 @@ void TOEExtHstmt::Prior()
 void TOEExtHstmt::ReportFailure(const std::exception& e, THstmtOperations op)
 {
     QString msg;
-    const bool fromDriver = dynamic_cast<const ODBCError*>(&e) ||
-                            dynamic_cast<const ODBCInvalidHandle*>(&e) ||
-                            dynamic_cast<const ODBCOther*>(&e);
     TODBCError* err = Error();
-    if (fromDriver && err && err->GetError())
+    if (err && err->GetErrorFor(e))
         msg = err->SqlState + QStringLiteral(": ") + err->ErrorMsg;
     else
-        msg = QString::fromStdString(e.what());  // the layer's own failure: its message
+        msg = QString::fromStdString(e.what());  // no driver diagnostic: the failure's own text
     if (OnError)
         OnError(this, msg, op);
     else
