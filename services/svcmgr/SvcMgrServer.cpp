@@ -77,6 +77,10 @@ bool SvcMgrServer::start(QString* error, bool* alreadyRunning)
         *error = QStringLiteral("A service manager is already running (socket %1)").arg(path);
         return false;
     }
+    // The lock file names the running manager, for scripts that must stop it.
+    const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
+    if (::ftruncate(m_lockFd, 0) != 0 || ::pwrite(m_lockFd, pid.constData(), size_t(pid.size()), 0) < 0)
+        log(QStringLiteral("cannot write the pid into %1").arg(ScmSocketPath::lockPath()));
 
     if (!m_db.load(error)) return false;
     bool changed = false;

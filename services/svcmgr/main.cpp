@@ -64,8 +64,12 @@ int main(int argc, char** argv)
     QString error;
     bool alreadyRunning = false;
     if (!server.start(&error, &alreadyRunning)) {
-        std::fprintf(stderr, "qrs-svcmgr: %s\n", qPrintable(error));
-        return alreadyRunning ? 0 : 1;
+        if (alreadyRunning) {
+            std::fprintf(stderr, "qrs-svcmgr: %s\n", qPrintable(error));
+            return 0;
+        }
+        SvcMgrServer::log(QStringLiteral("cannot start: ") + error);
+        return 1;
     }
     QSocketNotifier notifier(g_signalFds[1], QSocketNotifier::Read);
     QObject::connect(&notifier, &QSocketNotifier::activated, &server, [&server] {

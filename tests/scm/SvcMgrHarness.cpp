@@ -1,0 +1,180 @@
+#include "SvcMgrHarness.h"
+
+#include "ConfigValues.h"
+#include "ScmClient.h"
+#include "ScmConnection.h"
+#include "ScmSocketPath.h"
+#include "TNewReg.h"
+#include "TestEnv.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHostAddress>
+#include <QThread>
+#include <QUdpSocket>
+#include <QUuid>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+const char* TestAccount = "qrs-scmtest";
+}
+
+SvcMgrHarness::SvcMgrHarness() : m_socketDir(QStringLiteral("/tmp/qrs-scm-XXXXXX"))
+{
+    // Other local users must reach the socket: the access check decides, not the folder.
+    QFile::setPermissions(m_socketDir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                  | QFileDevice::ReadGroup | QFileDevice::ExeGroup
+                                                  | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    m_socket = m_socketDir.path() + QStringLiteral("/svcmgr.sock");
+    m_instance = TestEnv::workDir() + QStringLiteral("/scm-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    QDir().mkpath(m_instance);
+    m_oldInstance = qgetenv("QRS_INSTANCE_DIR");
+    m_oldSocket = qgetenv(ScmSocketPath::EnvVar);
+    qputenv("QRS_INSTANCE_DIR", m_instance.toUtf8());
+    qputenv(ScmSocketPath::EnvVar, m_socket.toUtf8());
+}
+
+SvcMgrHarness::~SvcMgrHarness()
+{
+    stop();
+    qputenv("QRS_INSTANCE_DIR", m_oldInstance);
+    qputenv(ScmSocketPath::EnvVar, m_oldSocket);
+}
+
+QString SvcMgrHarness::bin(const QString& program) { return TestEnv::binDir() + QLatin1Char('/') + program; }
+
+bool SvcMgrHarness::start(QString* error)
+{
+    m_manager.setProgram(bin(QStringLiteral("qrs-svcmgr")));
+    m_manager.setProcessChannelMode(QProcess::MergedChannels);
+    m_manager.start();
+    if (!m_manager.waitForStarted(5000)) {
+        *error = QStringLiteral("cannot run qrs-svcmgr: ") + m_manager.errorString();
+        return false;
+    }
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 10000) {
+        ScmConnection c;
+        QString e;
+        if (c.open(m_socket, &e)) return true;
+        if (m_manager.waitForFinished(20)) break;  // it gave up
+    }
+    *error = QStringLiteral("the manager did not come up: ") + QString::fromUtf8(m_manager.readAll());
+    return false;
+}
+
+void SvcMgrHarness::stop()
+{
+    if (m_manager.state() == QProcess::NotRunning) return;
+    m_manager.terminate();
+    if (!m_manager.waitForFinished(25000)) {
+        m_manager.kill();
+        m_manager.waitForFinished(5000);
+    }
+}
+
+ProcResult SvcMgrHarness::run(const QString& program, const QStringList& args, const QString& user,
+                              int timeoutMs) const
+{
+    QProcess p;
+    if (user.isEmpty()) {
+        p.setProgram(bin(program));
+        p.setArguments(args);
+    } else {
+        // A clean environment: only what the tool needs to find this manager.
+        p.setProgram(QStringLiteral("runuser"));
+        p.setArguments(QStringList{QStringLiteral("-u"), user, QStringLiteral("--"), QStringLiteral("env"),
+                                   QStringLiteral("-i"), QStringLiteral("PATH=/usr/bin:/bin"),
+                                   QStringLiteral("HOME=/tmp"),
+                                   QStringLiteral("%1=%2").arg(QLatin1String(ScmSocketPath::EnvVar), m_socket),
+                                   bin(program)}
+                       + args);
+    }
+    p.start();
+    ProcResult r;
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished(2000);
+        r.err = QStringLiteral("timed out");
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+bool SvcMgrHarness::installTestService(const QString& name, const QStringList& options, QString* error) const
+{
+    const QString binPath = (QStringList{bin(QStringLiteral("qrs-testsvc"))} + options).join(QLatin1Char(' '));
+    const ProcResult r = qrssc({QStringLiteral("create"), name, QStringLiteral("binPath="), binPath});
+    if (r.exitCode != 0 && error) *error = r.out + r.err;
+    return r.exitCode == 0;
+}
+
+Scm::ServiceStatus SvcMgrHarness::status(const QString& name) const
+{
+    Scm::ServiceStatus s;
+    ScHandle* m = ScmClient::openSCManager(QString(), QString(), Scm::ManagerConnect);
+    ScHandle* h = m ? ScmClient::openService(m, name, AccessRights::ServiceQueryStatus) : nullptr;
+    if (h) ScmClient::queryServiceStatus(h, &s);
+    if (h) ScmClient::closeServiceHandle(h);
+    if (m) ScmClient::closeServiceHandle(m);
+    return s;
+}
+
+bool SvcMgrHarness::waitForState(const QString& name, quint32 state, int timeoutMs, Scm::ServiceStatus* last) const
+{
+    QElapsedTimer t;
+    t.start();
+    Scm::ServiceStatus s;
+    do {
+        s = status(name);
+        if (s.currentState == state) break;
+        QThread::msleep(25);
+    } while (t.elapsed() < timeoutMs);
+    if (last) *last = s;
+    return s.currentState == state;
+}
+
+void SvcMgrHarness::setUdpPort(bool authentication, int port) const
+{
+    TNewReg reg(authentication ? ConfigFamily::AuthService : ConfigFamily::AcctService);
+    const ConfigValue& v = authentication ? ConfigValues::AuthUDPPort : ConfigValues::AcctUDPPort;
+    reg.WriteInteger(v.sectionName(), v.identName(), port);
+}
+
+int SvcMgrHarness::freeUdpPort()
+{
+    QUdpSocket s;
+    s.bind(QHostAddress::AnyIPv4, 0);
+    return s.localPort();
+}
+
+QString SvcMgrHarness::ordinaryAccount(QString* reason)
+{
+    if (::geteuid() != 0) {
+        *reason = QStringLiteral("the ordinary-account checks need root to run a client as another user");
+        return QString();
+    }
+    if (!::getpwnam(TestAccount)) {
+        QProcess::execute(QStringLiteral("useradd"),
+                          {QStringLiteral("--system"), QStringLiteral("--no-create-home"), QStringLiteral("--shell"),
+                           QStringLiteral("/usr/sbin/nologin"), QString::fromLatin1(TestAccount)});
+        if (!::getpwnam(TestAccount)) {
+            *reason = QStringLiteral("cannot create the test account %1").arg(QLatin1String(TestAccount));
+            return QString();
+        }
+    }
+    return QString::fromLatin1(TestAccount);
+}
+
+QString SvcMgrHarness::readFile(const QString& name) const
+{
+    QFile f(m_instance + QLatin1Char('/') + name);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
