@@ -1,10 +1,18 @@
 #include "TNewReg.h"
 
-TNewReg::TNewReg(const QString& keyPath, RegRoot root) : TRegIniFile(keyPath, root) {}
+TNewReg::TNewReg(const QString& keyPath, RegRoot root)
+    : TRegIniFile(keyPath, root),
+      m_secureReg(std::make_unique<TSecureReg>(
+          TSecureReg::KeyHandle{registry(), RootKey(), CurrentPath(), HasCurrentKey()}))
+{
+}
 
 TNewReg::TNewReg(ConfigFamily family)
     : TNewReg(ConfigValues::familyPath(family), ConfigValues::familyRoot(family))
 {
 }
 
-TNewReg::~TNewReg() = default;
+TNewReg::~TNewReg()
+{
+    m_secureReg.reset();  // before the key is closed
+}

@@ -6,6 +6,9 @@
 // The key's security object is created here, right after the key is opened,
 // and bound to RootKey()/CurrentPath(); it is never used to read or write values.
 #include "TRegIniFile.h"
+#include "TSecureReg.h"
+
+#include <memory>
 
 class TNewReg : public TRegIniFile {
 public:
@@ -13,4 +16,10 @@ public:
     // The key of a family of the value table (its path and root).
     explicit TNewReg(ConfigFamily family);
     ~TNewReg() override;
+
+    // The opened key's security object (not open when the key could not be opened).
+    TSecureReg& SecureReg() { return *m_secureReg; }
+
+private:
+    std::unique_ptr<TSecureReg> m_secureReg;
 };
