@@ -34,16 +34,6 @@ void SvcMgrConnection::close() { m_socket->disconnectFromServer(); }
 void SvcMgrConnection::onReadyRead()
 {
     m_buffer += m_socket->readAll();
-    QJsonObject msg;
-    for (;;) {
-        const ScmFrame::Result r = ScmFrame::take(m_buffer, &msg);
-        if (r == ScmFrame::Incomplete) return;
-        if (r == ScmFrame::Bad) {
-            // A stream that broke framing cannot be resynchronised.
-            m_buffer.clear();
-            m_socket->abort();
-            return;
-        }
-        emit message(msg);
-    }
+    // A stream that broke framing cannot be resynchronised.
+    if (!ScmFrame::takeAll(m_buffer, [this](const QJsonObject& m) { emit message(m); })) m_socket->abort();
 }

@@ -1,6 +1,7 @@
 // The service manager process, its client library, qrssc and the two RADIUS
 // service programs, all as real processes on a real socket.
 #include "LastError.h"
+#include "ManagerTest.h"
 #include "ScmClient.h"
 #include "ScmFrame.h"
 #include "SvcMgrHarness.h"
@@ -25,15 +26,7 @@ namespace {
 const QString Auth = QStringLiteral("RADIUS Authentication");
 const QString Acct = QStringLiteral("RADIUS Accounting");
 
-class ScmTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        QString error;
-        ASSERT_TRUE(mgr.start(&error)) << error.toStdString();
-    }
-    SvcMgrHarness mgr;
-};
+using ScmTest = ManagerTest;
 
 std::string show(const ProcResult& r) { return (r.out + r.err).toStdString(); }
 }  // namespace

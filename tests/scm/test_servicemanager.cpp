@@ -2,6 +2,7 @@
 // its own waits run on a ManualClock where the test must control time.
 #include "Clock.h"
 #include "ESecObjError.h"
+#include "ManagerTest.h"
 #include "EServiceMgrError.h"
 #include "SvcMgrHarness.h"
 #include "SystemMessages.h"
@@ -19,14 +20,26 @@
 namespace {
 const QString Auth = QStringLiteral("RADIUS Authentication");
 
-class ServiceManagerTest : public ::testing::Test {
+class ServiceManagerTest : public ManagerTest {
 protected:
-    void SetUp() override
+    void TearDown() override { Clock::setInstance(nullptr); }
+
+    // A test service with the given stop behaviour, started and running.
+    std::unique_ptr<TServiceManager> running(const QString& name, const QString& option)
     {
         QString error;
-        ASSERT_TRUE(mgr.start(&error)) << error.toStdString();
+        if (!mgr.installTestService(name, {option}, &error)) {
+            ADD_FAILURE() << error.toStdString();
+            return nullptr;
+        }
+        auto s = std::make_unique<TServiceManager>(name);
+        s->Start();
+        if (!mgr.waitForState(name, Scm::Running)) {
+            ADD_FAILURE() << name.toStdString() << " did not run";
+            return nullptr;
+        }
+        return s;
     }
-    void TearDown() override { Clock::setInstance(nullptr); }
 
     // Runs f, expecting an EServiceMgrError (or, with security, ESecObjError).
     template <class E, class F>
@@ -39,8 +52,6 @@ protected:
         }
         return nullptr;
     }
-
-    SvcMgrHarness mgr;
 };
 
 std::string msg(const std::unique_ptr<EServiceMgrError>& e) { return e ? e->message().toStdString() : "no error"; }
@@ -136,10 +147,9 @@ TEST_F(ServiceManagerTest, OpenStartPollStopAndStartTypeRoundTrip)
 
 TEST_F(ServiceManagerTest, StopGivesUpWhenTheServiceIgnoresIt)
 {
-    ASSERT_TRUE(mgr.installTestService(QStringLiteral("Deaf"), {QStringLiteral("--ignore-stop")}));
-    TServiceManager s(QStringLiteral("Deaf"));
-    s.Start();
-    ASSERT_TRUE(mgr.waitForState(QStringLiteral("Deaf"), Scm::Running));
+    auto svc = running(QStringLiteral("Deaf"), QStringLiteral("--ignore-stop"));
+    ASSERT_TRUE(svc);
+    TServiceManager& s = *svc;
     ManualClock clock;
     Clock::setInstance(&clock);
     auto e = raised<EServiceMgrError>([&] { s.Stop(); });
@@ -152,10 +162,9 @@ TEST_F(ServiceManagerTest, StopGivesUpWhenTheServiceIgnoresIt)
 
 TEST_F(ServiceManagerTest, StopLeavesTheWaitAfterTheFirstPollWhenTheCheckPointStaysPut)
 {
-    ASSERT_TRUE(mgr.installTestService(QStringLiteral("Stuck"), {QStringLiteral("--stuck-stop")}));
-    TServiceManager s(QStringLiteral("Stuck"));
-    s.Start();
-    ASSERT_TRUE(mgr.waitForState(QStringLiteral("Stuck"), Scm::Running));
+    auto svc = running(QStringLiteral("Stuck"), QStringLiteral("--stuck-stop"));
+    ASSERT_TRUE(svc);
+    TServiceManager& s = *svc;
     ManualClock clock;
     int sleeps = 0;
     clock.onSleep = [&](int) { ++sleeps; };
@@ -170,10 +179,9 @@ TEST_F(ServiceManagerTest, StopLeavesTheWaitAfterTheFirstPollWhenTheCheckPointSt
 
 TEST_F(ServiceManagerTest, StopWaitsAtMostTenSecondsWhileTheCheckPointAdvances)
 {
-    ASSERT_TRUE(mgr.installTestService(QStringLiteral("Slow"), {QStringLiteral("--slow-stop")}));
-    TServiceManager s(QStringLiteral("Slow"));
-    s.Start();
-    ASSERT_TRUE(mgr.waitForState(QStringLiteral("Slow"), Scm::Running));
+    auto svc = running(QStringLiteral("Slow"), QStringLiteral("--slow-stop"));
+    ASSERT_TRUE(svc);
+    TServiceManager& s = *svc;
     ManualClock clock;
     // Each pretend second lets a little real time pass, so the check point moves.
     clock.onSleep = [](int) { QThread::msleep(150); };

@@ -21,6 +21,16 @@ QString stateName(quint32 s)
     return s >= 1 && s <= 7 ? QString::fromLatin1(names[s]) : QStringLiteral("UNKNOWN");
 }
 
+// "auto", "demand" or "disabled"; 0 for anything else.
+quint32 startTypeFromName(const QString& name)
+{
+    const QString n = name.toLower();
+    if (n == QLatin1String("auto")) return Scm::AutoStart;
+    if (n == QLatin1String("demand")) return Scm::DemandStart;
+    if (n == QLatin1String("disabled")) return Scm::Disabled;
+    return 0;
+}
+
 QString startTypeName(quint32 t)
 {
     switch (t) {
@@ -84,6 +94,13 @@ QString ScTool::usage()
         "The service manager is reached on $QRS_SVCMGR_SOCKET, or <instance>/svcmgr.sock.\n"
         "On failure the call, the error code and the system's text are printed; the exit\n"
         "status is the error code modulo 256 (1 when that is 0), 2 for a usage error.\n");
+}
+
+int ScTool::succeeded(const QString& call)
+{
+    m_out << "[SC] " << call << " SUCCESS\n";
+    m_out.flush();
+    return 0;
 }
 
 int ScTool::failed(const QString& call, quint32 code)
@@ -238,11 +255,7 @@ int ScTool::config(const QStringList& a)
 {
     QStringList rest;
     const QMap<QString, QString> opt = options(a, 2, &rest);
-    const QString start = opt.value(QStringLiteral("start")).toLower();
-    quint32 type = 0;
-    if (start == QLatin1String("auto")) type = Scm::AutoStart;
-    else if (start == QLatin1String("demand")) type = Scm::DemandStart;
-    else if (start == QLatin1String("disabled")) type = Scm::Disabled;
+    const quint32 type = startTypeFromName(opt.value(QStringLiteral("start")));
     if (!type || !rest.isEmpty()) {
         m_err << "qrssc config: give start= auto, demand or disabled\n";
         m_err.flush();
@@ -255,9 +268,7 @@ int ScTool::config(const QStringList& a)
     if (!ScmClient::changeServiceConfig(s.h, Scm::NoChange, type, Scm::NoChange, nullptr, nullptr, &tag, nullptr,
                                         nullptr, nullptr, nullptr))
         return failed(QStringLiteral("ChangeServiceConfig"), LastError::get());
-    m_out << "[SC] ChangeServiceConfig SUCCESS\n";
-    m_out.flush();
-    return 0;
+    return succeeded(QStringLiteral("ChangeServiceConfig"));
 }
 
 int ScTool::sdshow(const QStringList& a)
@@ -309,9 +320,7 @@ int ScTool::sdset(const QStringList& a)
     if (!(s.h = openService(a.at(1), WriteDac, &rc))) return rc;
     if (!ScmClient::setServiceObjectSecurity(s.h, SecurityDescriptor::DaclInformation, bytes))
         return failed(QStringLiteral("SetServiceObjectSecurity"), LastError::get());
-    m_out << "[SC] SetServiceObjectSecurity SUCCESS\n";
-    m_out.flush();
-    return 0;
+    return succeeded(QStringLiteral("SetServiceObjectSecurity"));
 }
 
 int ScTool::create(const QStringList& a)
@@ -319,10 +328,7 @@ int ScTool::create(const QStringList& a)
     QStringList rest;
     const QMap<QString, QString> opt = options(a, 2, &rest);
     const QString bin = opt.value(QStringLiteral("binpath"));
-    const QString start = opt.value(QStringLiteral("start"), QStringLiteral("demand")).toLower();
-    quint32 type = start == QLatin1String("auto") ? Scm::AutoStart
-                   : start == QLatin1String("demand") ? Scm::DemandStart
-                   : start == QLatin1String("disabled") ? Scm::Disabled : 0;
+    const quint32 type = startTypeFromName(opt.value(QStringLiteral("start"), QStringLiteral("demand")));
     if (bin.isEmpty() || !type || !rest.isEmpty()) {
         m_err << "qrssc create: give binPath= COMMAND [DisplayName= NAME] [start= auto|demand|disabled]\n";
         m_err.flush();
@@ -335,9 +341,7 @@ int ScTool::create(const QStringList& a)
     s.h = ScmClient::createService(mgr.h, a.at(1), opt.value(QStringLiteral("displayname"), a.at(1)),
                                    ServiceQueryStatus, Scm::ServiceWin32OwnProcess, type, Scm::ErrorNormal, bin);
     if (!s.h) return failed(QStringLiteral("CreateService"), LastError::get());
-    m_out << "[SC] CreateService SUCCESS\n";
-    m_out.flush();
-    return 0;
+    return succeeded(QStringLiteral("CreateService"));
 }
 
 int ScTool::remove(const QStringList& a)
@@ -346,7 +350,5 @@ int ScTool::remove(const QStringList& a)
     Handle s;
     if (!(s.h = openService(a.at(1), Delete, &rc))) return rc;
     if (!ScmClient::deleteService(s.h)) return failed(QStringLiteral("DeleteService"), LastError::get());
-    m_out << "[SC] DeleteService SUCCESS\n";
-    m_out.flush();
-    return 0;
+    return succeeded(QStringLiteral("DeleteService"));
 }

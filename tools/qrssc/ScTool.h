@@ -18,6 +18,7 @@ public:
     static QString usage();
 
 private:
+    int succeeded(const QString& call);
     int failed(const QString& call, quint32 code);
     ScHandle* openService(const QString& name, quint32 access, int* rc);
     int query(const QStringList& a);

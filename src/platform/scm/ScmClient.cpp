@@ -24,6 +24,20 @@ thread_local QString t_detail;
 
 bool fail(quint32 code) { return LastError::fail(code); }
 
+// One request on a connection; a transport failure or a failed reply sets the last error.
+bool exchange(ScmConnection& conn, const QJsonObject& request, QJsonObject* reply,
+              int timeoutMs = ScmClient::RequestTimeoutMs)
+{
+    QString error;
+    if (!conn.request(request, reply, timeoutMs, &error)) {
+        t_detail = error;
+        return fail(SysErr::RpcServerUnavailable);
+    }
+    if (!ScmMessage::isOk(*reply)) return fail(ScmMessage::errorOf(*reply));
+    LastError::set(SysErr::Success);
+    return true;
+}
+
 // Opens a new connection and sends the request that binds it to its object.
 std::unique_ptr<ScHandle> connectAndOpen(const QJsonObject& openRequest, bool isManager)
 {
@@ -36,31 +50,15 @@ std::unique_ptr<ScHandle> connectAndOpen(const QJsonObject& openRequest, bool is
         return nullptr;
     }
     QJsonObject reply;
-    if (!h->conn.request(openRequest, &reply, ScmClient::RequestTimeoutMs, &error)) {
-        t_detail = error;
-        fail(SysErr::RpcServerUnavailable);
-        return nullptr;
-    }
-    if (!ScmMessage::isOk(reply)) {
-        fail(ScmMessage::errorOf(reply));
-        return nullptr;
-    }
-    LastError::set(SysErr::Success);
+    if (!exchange(h->conn, openRequest, &reply)) return nullptr;
     return h;
 }
 
-// One request on an open service handle; a failed reply sets the last error.
+// One request on an open service handle.
 bool call(ScHandle* h, const QJsonObject& request, QJsonObject* reply, int timeoutMs = ScmClient::RequestTimeoutMs)
 {
     if (!h || h->isManager) return fail(SysErr::InvalidHandle);
-    QString error;
-    if (!h->conn.request(request, reply, timeoutMs, &error)) {
-        t_detail = error;
-        return fail(SysErr::RpcServerUnavailable);
-    }
-    if (!ScmMessage::isOk(*reply)) return fail(ScmMessage::errorOf(*reply));
-    LastError::set(SysErr::Success);
-    return true;
+    return exchange(h->conn, request, reply, timeoutMs);
 }
 
 QString text(const char* s) { return s ? QString::fromUtf8(s) : QString(); }
@@ -107,7 +105,6 @@ ScHandle* ScmClient::createService(ScHandle* manager, const QString& name, const
         return nullptr;
     }
     QJsonObject reply;
-    QString error;
     const QJsonObject req{{QStringLiteral("op"), ScmOp::CreateService},
                           {QStringLiteral("name"), name},
                           {QStringLiteral("displayName"), displayName},
@@ -115,15 +112,7 @@ ScHandle* ScmClient::createService(ScHandle* manager, const QString& name, const
                           {QStringLiteral("startType"), double(startType)},
                           {QStringLiteral("errorControl"), double(errorControl)},
                           {QStringLiteral("binaryPathName"), binaryPathName}};
-    if (!manager->conn.request(req, &reply, RequestTimeoutMs, &error)) {
-        t_detail = error;
-        fail(SysErr::RpcServerUnavailable);
-        return nullptr;
-    }
-    if (!ScmMessage::isOk(reply)) {
-        fail(ScmMessage::errorOf(reply));
-        return nullptr;
-    }
+    if (!exchange(manager->conn, req, &reply)) return nullptr;
     return openService(manager, name, access);
 }
 

@@ -25,3 +25,15 @@ ScmFrame::Result ScmFrame::take(QByteArray& buffer, QJsonObject* message)
     *message = doc.object();
     return Complete;
 }
+
+bool ScmFrame::takeAll(QByteArray& buffer, const std::function<void(const QJsonObject&)>& each)
+{
+    QJsonObject msg;
+    for (;;) {
+        switch (take(buffer, &msg)) {
+        case Incomplete: return true;
+        case Bad: buffer.clear(); return false;
+        case Complete: each(msg); break;
+        }
+    }
+}

@@ -109,15 +109,8 @@ void ScmServiceHost::flush(int timeoutMs)
 void ScmServiceHost::onReadyRead()
 {
     m_buffer += m_socket->readAll();
-    QJsonObject msg;
-    for (;;) {
-        const ScmFrame::Result r = ScmFrame::take(m_buffer, &msg);
-        if (r == ScmFrame::Incomplete) return;
-        if (r == ScmFrame::Bad) {
-            m_socket->abort();
-            return;
-        }
-        if (msg.value(QStringLiteral("op")).toString() != ScmOp::Control) continue;
+    const bool sound = ScmFrame::takeAll(m_buffer, [this](const QJsonObject& msg) {
+        if (msg.value(QStringLiteral("op")).toString() != ScmOp::Control) return;
         const quint32 control = ScmMessage::u32(msg, QStringLiteral("control"));
         m_inControl = true;
         if (controlHandler) controlHandler(control);
@@ -125,5 +118,6 @@ void ScmServiceHost::onReadyRead()
         send(ScmFrame::encode(QJsonObject{{QStringLiteral("op"), ScmOp::Status},
                                           {QStringLiteral("seq"), msg.value(QStringLiteral("seq"))},
                                           {QStringLiteral("status"), ScmMessage::fromStatus(m_status)}}));
-    }
+    });
+    if (!sound) m_socket->abort();
 }
