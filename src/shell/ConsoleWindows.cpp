@@ -1,0 +1,7 @@
+#include "ConsoleWindows.h"
+
+ConsoleWindows& ConsoleWindows::instance()
+{
+    static ConsoleWindows windows;
+    return windows;
+}

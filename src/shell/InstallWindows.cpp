@@ -1,0 +1,15 @@
+// The console's other windows, plugged into the main window's commands.
+// Each window module installs its hook here, e.g.
+//
+//   ConsoleWindows::instance().logs = [](QWidget* owner) { ... show the log viewer modally ... };
+//
+// and adds its library to qrsconsole in CMakeLists.txt. A command whose hook
+// is missing does nothing.
+#include "InstallWindows.h"
+
+#include "ConsoleWindows.h"
+
+void installConsoleWindows(ConsoleWindows& windows)
+{
+    (void)windows;
+}

@@ -1,0 +1,29 @@
+#pragma once
+// Keeps a window's position in the console's registry key: section FormName,
+// values "Top" and "Left". A window creates one after building its layout
+// (its design position), calls RestorePosition() before its own creation
+// handler runs, and SavePosition() when it closes. Errors are ignored: a
+// position that cannot be read leaves the window where it is, one that
+// cannot be written is simply not kept.
+#include <QObject>
+#include <QString>
+
+class QWidget;
+
+class TFormPosition : public QObject {
+    Q_OBJECT
+public:
+    // form owns this component.
+    TFormPosition(QWidget* form, const QString& formName);
+
+    QString RegistryKey;  // under HKEY_CURRENT_USER; the console key by default
+    QString FormName;
+
+    // Moves the form to the stored top and left, each defaulting to the
+    // form's current one.
+    void RestorePosition();
+    void SavePosition();
+
+private:
+    QWidget* m_form;
+};
