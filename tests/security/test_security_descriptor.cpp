@@ -1,6 +1,7 @@
 // Descriptors: the stored (self-relative) layout, the round trip to the
 // absolute form and back, and the checks that keep damaged bytes out.
 #include "LastError.h"
+#include "OwnedSecurityDescriptor.h"
 #include "SecurityDescriptor.h"
 #include "SystemMessages.h"
 
@@ -149,13 +150,8 @@ TEST(SelfRelativeChecks, DamagedHeadersAndPartsAreRejected)
     for (const Case& c : cases) {
         EXPECT_FALSE(SecurityDescriptor::isValidSelfRelative(c.bytes)) << c.what;
         EXPECT_EQ(SecurityDescriptor::selfRelativeLength(c.bytes), 0u) << c.what;
-        quint32 s[5] = {20, 0xFFFF, 0xFFFF, 68, 68};
-        SecurityDescriptor sd;
-        Acl dacl, sacl;
-        Sid owner, group;
-        EXPECT_FALSE(SecurityDescriptor::makeAbsolute(c.bytes, &sd, &s[0], &dacl, &s[1], &sacl,
-                                                      &s[2], &owner, &s[3], &group, &s[4]))
-            << c.what;
+        OwnedSecurityDescriptor loaded;
+        EXPECT_FALSE(loaded.load(c.bytes)) << c.what;
         EXPECT_EQ(LastError::get(), SysErr::InvalidSecurityDescr) << c.what;
     }
     // A list that is not present is not looked at, whatever its offset says.
@@ -177,14 +173,10 @@ TEST(SelfRelativeChecks, RandomDamageNeverCrashesAndWhatPassesConverts)
         if (!SecurityDescriptor::isValidSelfRelative(b))
             continue;
         ++accepted;
-        quint32 s[5] = {20, 0xFFFF, 0xFFFF, 68, 68};
-        SecurityDescriptor sd;
-        Acl dacl, sacl;
-        Sid owner, group;
-        ASSERT_TRUE(SecurityDescriptor::makeAbsolute(b, &sd, &s[0], &dacl, &s[1], &sacl, &s[2],
-                                                     &owner, &s[3], &group, &s[4]));
-        ASSERT_TRUE(sd.isValid());
-        const QByteArray again = sd.toSelfRelative();
+        OwnedSecurityDescriptor loaded;
+        ASSERT_TRUE(loaded.load(b));
+        ASSERT_TRUE(loaded.sd.isValid());
+        const QByteArray again = loaded.sd.toSelfRelative();
         EXPECT_EQ(quint32(again.size()), SecurityDescriptor::selfRelativeLength(b));
         EXPECT_TRUE(SecurityDescriptor::isValidSelfRelative(again));
     }
@@ -234,16 +226,12 @@ TEST(DescriptorParts, SelectAndMergeTouchOnlyTheNamedParts)
     QByteArray merged;
     ASSERT_TRUE(SecurityDescriptor::mergeParts(full, SecurityDescriptor::DaclInformation, source.sd, &merged));
     EXPECT_EQ(quint32(merged.size()), SecurityDescriptor::selfRelativeLength(merged));
-    quint32 s[5] = {20, 0xFFFF, 0xFFFF, 68, 68};
-    SecurityDescriptor sd;
-    Acl dacl, sacl;
-    Sid owner, group;
-    ASSERT_TRUE(SecurityDescriptor::makeAbsolute(merged, &sd, &s[0], &dacl, &s[1], &sacl, &s[2],
-                                                 &owner, &s[3], &group, &s[4]));
-    EXPECT_EQ(owner, Sid::forUser(1000));  // kept
-    EXPECT_EQ(group, Sid::forGroup(100));
-    EXPECT_EQ(sacl.bytes(), Built(0).sacl.bytes());
-    EXPECT_EQ(dacl.bytes(), other.bytes());  // replaced
+    OwnedSecurityDescriptor loaded;
+    ASSERT_TRUE(loaded.load(merged));
+    EXPECT_EQ(loaded.owner, Sid::forUser(1000));  // kept
+    EXPECT_EQ(loaded.group, Sid::forGroup(100));
+    EXPECT_EQ(loaded.sacl.bytes(), Built(0).sacl.bytes());
+    EXPECT_EQ(loaded.dacl.bytes(), other.bytes());  // replaced
 
     QByteArray fresh;
     ASSERT_TRUE(SecurityDescriptor::mergeParts(QByteArray(), SecurityDescriptor::DaclInformation, source.sd, &fresh));

@@ -5,6 +5,7 @@
 #include "ESecObjError.h"
 #include "EServiceMgrError.h"
 #include "LastError.h"
+#include "SecureableTestSupport.h"
 #include "SystemMessages.h"
 #include "TSecureableObject.h"
 
@@ -61,40 +62,8 @@ QByteArray descriptorWith(const std::vector<std::pair<Ace::Type, Sid>>& entries,
     return sd.toSelfRelative();
 }
 
-// The stored list as "A:S-1-1-0 D:S-1-22-1-65534 ...", and its size field.
-QString entriesOf(const QByteArray& stored, quint32* listSize = nullptr)
-{
-    quint32 s[5] = {20, 0xFFFF, 0xFFFF, 68, 68};
-    SecurityDescriptor sd;
-    Acl dacl, sacl;
-    Sid owner, group;
-    if (!SecurityDescriptor::makeAbsolute(stored, &sd, &s[0], &dacl, &s[1], &sacl, &s[2], &owner,
-                                          &s[3], &group, &s[4]))
-        return "damaged";
-    QStringList out;
-    for (quint32 i = 0; i < dacl.count(); ++i) {
-        Ace a;
-        dacl.getAce(i, &a);
-        out << QString(a.type == Ace::AccessAllowed ? "A:" : a.type == Ace::AccessDenied ? "D:" : "?:")
-                   + a.sid.toString();
-    }
-    if (listSize)
-        *listSize = dacl.size();
-    return out.join(' ');
-}
-
 const Sid kNobody = Sid::fromString("S-1-22-1-65534");
 const QString kNobodyText = "A:S-1-22-1-65534";
-
-QString messageOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const ESecObjError& e) {
-        return e.message();
-    }
-    return "no error";
-}
 
 struct FormatCase {
     const char* text;
@@ -154,10 +123,10 @@ TEST(Grant, AllowTwiceAddsTwoEntriesAtTheEnd)
     StoredObject obj(descriptorWith({{Ace::AccessAllowed, Sid::everyone()}}));
     quint32 size = 0;
     ASSERT_TRUE(obj.GrantAccess("", "nobody", AccessRights::ServiceAllAccess, true));
-    EXPECT_EQ(entriesOf(obj.stored, &size), "A:S-1-1-0 " + kNobodyText);
+    EXPECT_EQ(entriesOf(obj.stored, false, &size), "A:S-1-1-0 " + kNobodyText);
     EXPECT_EQ(size, 28u + 12 - 4 + 16);
     ASSERT_TRUE(obj.GrantAccess("", "nobody", AccessRights::ServiceAllAccess, true));
-    EXPECT_EQ(entriesOf(obj.stored, &size), "A:S-1-1-0 " + kNobodyText + " " + kNobodyText);
+    EXPECT_EQ(entriesOf(obj.stored, false, &size), "A:S-1-1-0 " + kNobodyText + " " + kNobodyText);
     EXPECT_EQ(size, 28u + 2 * 24);
     EXPECT_EQ(obj.applies, 2);
 }
@@ -192,10 +161,10 @@ TEST(Revoke, RemovesOnlyTheFirstEntryOfTheAccount)
                                      {Ace::AccessAllowed, kNobody}}));
     quint32 size = 0;
     ASSERT_TRUE(obj.RevokeAccess("nobody", ""));
-    EXPECT_EQ(entriesOf(obj.stored, &size), "A:S-1-1-0 " + kNobodyText);
+    EXPECT_EQ(entriesOf(obj.stored, false, &size), "A:S-1-1-0 " + kNobodyText);
     EXPECT_EQ(size, 8u + 20 + 24);
     ASSERT_TRUE(obj.RevokeAccess("nobody", ""));
-    EXPECT_EQ(entriesOf(obj.stored, &size), "A:S-1-1-0");
+    EXPECT_EQ(entriesOf(obj.stored, false, &size), "A:S-1-1-0");
     EXPECT_EQ(size, 28u);
 }
 

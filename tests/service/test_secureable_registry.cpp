@@ -4,6 +4,7 @@
 #include "ConfigValues.h"
 #include "ESecObjError.h"
 #include "Registry.h"
+#include "SecureableTestSupport.h"
 #include "SystemMessages.h"
 #include "TNewReg.h"
 #include "TSecureReg.h"
@@ -17,36 +18,6 @@
 namespace {
 
 const RegRoot kHklm = RegRoot::LocalMachine;
-
-QString listOf(const QByteArray& stored, Sid* owner = nullptr)
-{
-    quint32 s[5] = {20, 0xFFFF, 0xFFFF, 68, 68};
-    SecurityDescriptor sd;
-    Acl dacl, sacl;
-    Sid o, g;
-    if (!SecurityDescriptor::makeAbsolute(stored, &sd, &s[0], &dacl, &s[1], &sacl, &s[2], &o, &s[3], &g, &s[4]))
-        return "damaged";
-    if (owner)
-        *owner = o;
-    QStringList out;
-    for (quint32 i = 0; i < dacl.count(); ++i) {
-        Ace a;
-        dacl.getAce(i, &a);
-        out << QString(a.type == Ace::AccessAllowed ? "A:" : "D:") + a.sid.toString() + "/"
-                   + QString::number(a.mask, 16);
-    }
-    return out.join(' ');
-}
-
-QString messageOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const ESecObjError& e) {
-        return e.message();
-    }
-    return "no error";
-}
 
 class KeySecurity : public ::testing::Test {
 protected:
@@ -79,7 +50,7 @@ TEST_F(KeySecurity, AKeyWithoutItsOwnDescriptorGivesAdministratorsFullAccess)
     reg.SecureReg().ReadSecurity();
     ASSERT_NE(reg.SecureReg().descriptor(), nullptr);
     const QString expected = "A:S-1-5-32-544/f003f";
-    EXPECT_EQ(listOf(reg.SecureReg().descriptor()->toSelfRelative()), expected);
+    EXPECT_EQ(entriesOf(reg.SecureReg().descriptor()->toSelfRelative(), true), expected);
     EXPECT_TRUE(registry.keySecurity(kHklm, path).isEmpty());  // reading wrote nothing
 }
 
@@ -91,19 +62,19 @@ TEST_F(KeySecurity, GrantAndRevokeAreStoredWithTheKeyAndReadBack)
         EXPECT_EQ(reg.SecureReg().descriptor(), nullptr);  // released after the write
     }
     const QString granted = "A:S-1-5-32-544/f003f A:S-1-22-1-65534/20019";
-    EXPECT_EQ(listOf(registry.keySecurity(kHklm, path)), granted);
+    EXPECT_EQ(entriesOf(registry.keySecurity(kHklm, path), true), granted);
     {
         TNewReg again(path, kHklm);
         again.SecureReg().ReadSecurity();
-        EXPECT_EQ(listOf(again.SecureReg().descriptor()->toSelfRelative()), granted);
+        EXPECT_EQ(entriesOf(again.SecureReg().descriptor()->toSelfRelative(), true), granted);
         ASSERT_TRUE(again.SecureReg().GrantAccess("", "nobody", AccessRights::KeyAllAccess, false));
     }
-    EXPECT_EQ(listOf(registry.keySecurity(kHklm, path)), "D:S-1-22-1-65534/f003f " + granted);
+    EXPECT_EQ(entriesOf(registry.keySecurity(kHklm, path), true), "D:S-1-22-1-65534/f003f " + granted);
     {
         TNewReg third(path, kHklm);
         ASSERT_TRUE(third.SecureReg().RevokeAccess("nobody", ""));
     }
-    EXPECT_EQ(listOf(registry.keySecurity(kHklm, path)), granted);
+    EXPECT_EQ(entriesOf(registry.keySecurity(kHklm, path), true), granted);
     // Values of the key are not touched by any of this.
     EXPECT_TRUE(registry.valueNames(kHklm, path).isEmpty());
 }
@@ -124,7 +95,7 @@ TEST_F(KeySecurity, OnlyTheDiscretionaryListIsWritten)
     TNewReg reg(path, kHklm);
     ASSERT_TRUE(reg.SecureReg().GrantAccess("", "nobody", AccessRights::KeyAllAccess, false));
     Sid storedOwner;
-    EXPECT_EQ(listOf(registry.keySecurity(kHklm, path), &storedOwner),
+    EXPECT_EQ(entriesOf(registry.keySecurity(kHklm, path), true, nullptr, &storedOwner),
               "D:S-1-22-1-65534/f003f A:S-1-1-0/f003f");
     EXPECT_EQ(storedOwner, owner);
 }

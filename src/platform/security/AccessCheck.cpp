@@ -1,6 +1,7 @@
 #include "AccessCheck.h"
 
 #include "LastError.h"
+#include "OwnedSecurityDescriptor.h"
 #include "SystemMessages.h"
 
 using namespace AccessRights;
@@ -93,14 +94,8 @@ bool AccessCheck::check(const QByteArray& selfRelative, const QVector<Sid>& iden
 {
     if (granted)
         *granted = 0;
-    SecurityDescriptor sd;
-    Acl dacl, sacl;
-    Sid owner, group;
-    quint32 sizes[5] = {SecurityDescriptor::MinLength, Acl::MaxLength, Acl::MaxLength,
-                        Sid::lengthRequired(Sid::MaxSubAuthorities),
-                        Sid::lengthRequired(Sid::MaxSubAuthorities)};
-    if (!SecurityDescriptor::makeAbsolute(selfRelative, &sd, &sizes[0], &dacl, &sizes[1], &sacl,
-                                          &sizes[2], &owner, &sizes[3], &group, &sizes[4]))
-        return LastError::fail(SysErr::InvalidSecurityDescr);
-    return check(sd, identifiers, desired, mapping, granted);
+    OwnedSecurityDescriptor stored;
+    if (!stored.load(selfRelative))
+        return false;
+    return check(stored.sd, identifiers, desired, mapping, granted);
 }

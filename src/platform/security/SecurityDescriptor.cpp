@@ -153,96 +153,79 @@ bool SecurityDescriptor::setControl(quint16 bitsOfInterest, quint16 bitsToSet)
     return true;
 }
 
+namespace {
+
+// The four parts share one way of being set and read: a slot, and their
+// present and defaulted bits in the control word (the identifiers have no
+// present bit; a set pointer is their presence).
+template <typename T>
+bool setPart(quint8 revision, quint16& control, T*& slot, bool present, T* value,
+             quint16 presentBit, quint16 defaultedBit, bool defaulted)
+{
+    if (revision != SecurityDescriptor::Revision)
+        return LastError::fail(SysErr::UnknownRevision);
+    control &= ~quint16(presentBit | defaultedBit);
+    slot = present ? value : nullptr;
+    if (present)
+        control |= quint16(presentBit | (defaulted ? defaultedBit : 0));
+    return true;
+}
+
+template <typename T>
+bool getPart(quint8 revision, quint16 control, T* slot, T** out, bool* present,
+             quint16 presentBit, bool* defaulted, quint16 defaultedBit)
+{
+    if (revision != SecurityDescriptor::Revision)
+        return LastError::fail(SysErr::UnknownRevision);
+    if (present)
+        *present = control & presentBit;
+    if (out)
+        *out = slot;
+    if (defaulted)
+        *defaulted = control & defaultedBit;
+    return true;
+}
+
+}  // namespace
+
 bool SecurityDescriptor::setDacl(bool present, Acl* dacl, bool defaulted)
 {
-    if (m_revision != Revision)
-        return LastError::fail(SysErr::UnknownRevision);
-    m_control &= ~quint16(DaclPresent | DaclDefaulted);
-    m_dacl = nullptr;
-    if (present) {
-        m_control |= DaclPresent | (defaulted ? DaclDefaulted : 0);
-        m_dacl = dacl;
-    }
-    return true;
+    return setPart(m_revision, m_control, m_dacl, present, dacl, DaclPresent, DaclDefaulted, defaulted);
 }
 
 bool SecurityDescriptor::getDacl(bool* present, Acl** dacl, bool* defaulted) const
 {
-    if (m_revision != Revision)
-        return LastError::fail(SysErr::UnknownRevision);
-    if (present)
-        *present = m_control & DaclPresent;
-    if (dacl)
-        *dacl = m_dacl;
-    if (defaulted)
-        *defaulted = m_control & DaclDefaulted;
-    return true;
+    return getPart(m_revision, m_control, m_dacl, dacl, present, DaclPresent, defaulted, DaclDefaulted);
 }
 
 bool SecurityDescriptor::setSacl(bool present, Acl* sacl, bool defaulted)
 {
-    if (m_revision != Revision)
-        return LastError::fail(SysErr::UnknownRevision);
-    m_control &= ~quint16(SaclPresent | SaclDefaulted);
-    m_sacl = nullptr;
-    if (present) {
-        m_control |= SaclPresent | (defaulted ? SaclDefaulted : 0);
-        m_sacl = sacl;
-    }
-    return true;
+    return setPart(m_revision, m_control, m_sacl, present, sacl, SaclPresent, SaclDefaulted, defaulted);
 }
 
 bool SecurityDescriptor::getSacl(bool* present, Acl** sacl, bool* defaulted) const
 {
-    if (m_revision != Revision)
-        return LastError::fail(SysErr::UnknownRevision);
-    if (present)
-        *present = m_control & SaclPresent;
-    if (sacl)
-        *sacl = m_sacl;
-    if (defaulted)
-        *defaulted = m_control & SaclDefaulted;
-    return true;
+    return getPart(m_revision, m_control, m_sacl, sacl, present, SaclPresent, defaulted, SaclDefaulted);
 }
 
 bool SecurityDescriptor::setOwner(Sid* owner, bool defaulted)
 {
-    if (m_revision != Revision)
-        return LastError::fail(SysErr::UnknownRevision);
-    m_owner = owner;
-    m_control = quint16((m_control & ~OwnerDefaulted) | (defaulted ? OwnerDefaulted : 0));
-    return true;
+    return setPart(m_revision, m_control, m_owner, true, owner, 0, OwnerDefaulted, defaulted);
 }
 
 bool SecurityDescriptor::getOwner(Sid** owner, bool* defaulted) const
 {
-    if (m_revision != Revision)
-        return LastError::fail(SysErr::UnknownRevision);
-    if (owner)
-        *owner = m_owner;
-    if (defaulted)
-        *defaulted = m_control & OwnerDefaulted;
-    return true;
+    return getPart(m_revision, m_control, m_owner, owner, nullptr, 0, defaulted, OwnerDefaulted);
 }
 
 bool SecurityDescriptor::setGroup(Sid* group, bool defaulted)
 {
-    if (m_revision != Revision)
-        return LastError::fail(SysErr::UnknownRevision);
-    m_group = group;
-    m_control = quint16((m_control & ~GroupDefaulted) | (defaulted ? GroupDefaulted : 0));
-    return true;
+    return setPart(m_revision, m_control, m_group, true, group, 0, GroupDefaulted, defaulted);
 }
 
 bool SecurityDescriptor::getGroup(Sid** group, bool* defaulted) const
 {
-    if (m_revision != Revision)
-        return LastError::fail(SysErr::UnknownRevision);
-    if (group)
-        *group = m_group;
-    if (defaulted)
-        *defaulted = m_control & GroupDefaulted;
-    return true;
+    return getPart(m_revision, m_control, m_group, group, nullptr, 0, defaulted, GroupDefaulted);
 }
 
 bool SecurityDescriptor::makeSelfRelative(char* buffer, quint32* bufferLength) const
