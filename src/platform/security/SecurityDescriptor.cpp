@@ -99,6 +99,21 @@ QByteArray build(const Parts& p)
     return b;
 }
 
+// The parts information names, with their control bits, from src into base.
+void takeParts(Parts& base, const Parts& src, quint32 information)
+{
+    auto take = [&](quint32 info, QByteArray Parts::*part, quint16 bits) {
+        if (!(information & info))
+            return;
+        base.*part = src.*part;
+        base.control = quint16((base.control & ~bits) | (src.control & bits));
+    };
+    take(SecurityDescriptor::OwnerInformation, &Parts::owner, SecurityDescriptor::OwnerDefaulted);
+    take(SecurityDescriptor::GroupInformation, &Parts::group, SecurityDescriptor::GroupDefaulted);
+    take(SecurityDescriptor::SaclInformation, &Parts::sacl, kSaclBits);
+    take(SecurityDescriptor::DaclInformation, &Parts::dacl, kDaclBits);
+}
+
 quint32 partsLength(const Parts& p)
 {
     return SecurityDescriptor::MinLength + p.owner.size() + p.group.size() + p.sacl.size()
@@ -332,27 +347,14 @@ quint32 SecurityDescriptor::selfRelativeLength(const QByteArray& selfRelative)
 bool SecurityDescriptor::selectParts(const QByteArray& selfRelative, quint32 information,
                                      QByteArray* out)
 {
+    if (!out)
+        return LastError::fail(SysErr::InvalidParameter);
     Parts all;
-    if (!out || !parse(selfRelative, &all))
-        return out ? false : LastError::fail(SysErr::InvalidParameter);
+    if (!parse(selfRelative, &all))
+        return false;
     Parts p;
     p.sbz1 = all.sbz1;
-    if (information & OwnerInformation) {
-        p.owner = all.owner;
-        p.control |= all.control & OwnerDefaulted;
-    }
-    if (information & GroupInformation) {
-        p.group = all.group;
-        p.control |= all.control & GroupDefaulted;
-    }
-    if (information & SaclInformation) {
-        p.sacl = all.sacl;
-        p.control |= all.control & kSaclBits;
-    }
-    if (information & DaclInformation) {
-        p.dacl = all.dacl;
-        p.control |= all.control & kDaclBits;
-    }
+    takeParts(p, all, information);
     *out = build(p);
     return true;
 }
@@ -366,22 +368,7 @@ bool SecurityDescriptor::mergeParts(const QByteArray& existing, quint32 informat
     Parts src;
     if ((!existing.isEmpty() && !parse(existing, &base)) || !parse(sourceSelfRelative, &src))
         return false;
-    if (information & OwnerInformation) {
-        base.owner = src.owner;
-        base.control = quint16((base.control & ~OwnerDefaulted) | (src.control & OwnerDefaulted));
-    }
-    if (information & GroupInformation) {
-        base.group = src.group;
-        base.control = quint16((base.control & ~GroupDefaulted) | (src.control & GroupDefaulted));
-    }
-    if (information & SaclInformation) {
-        base.sacl = src.sacl;
-        base.control = quint16((base.control & ~kSaclBits) | (src.control & kSaclBits));
-    }
-    if (information & DaclInformation) {
-        base.dacl = src.dacl;
-        base.control = quint16((base.control & ~kDaclBits) | (src.control & kDaclBits));
-    }
+    takeParts(base, src, information);
     *out = build(base);
     return true;
 }
