@@ -1,8 +1,7 @@
 #include "StoredForm.h"
 
-#include "ECryptError.h"
 #include "EConvertError.h"
-#include "TBlowFish.h"
+#include "TStoredForm.h"
 
 namespace {
 int hexDigit(QChar c)
@@ -51,50 +50,15 @@ QByteArray HexToBytes(const QString& text)
 
 QString EncryptAttributeValue(const QString& value, const QString& password)
 {
-    if (password.isEmpty())
-        return value;
-    const QByteArray bytes = value.toUtf8();
-    // Bounded so that the stored form keeps its documented size.
-    if (bytes.size() > MaxEncryptedValueLength)
-        throw ECryptError(QStringLiteral("The value is too long to be encrypted: %1 bytes, at most %2.")
-                              .arg(bytes.size())
-                              .arg(MaxEncryptedValueLength));
-    TBlowFish cipher;
-    cipher.CipherMode = TCipherMode::ECBMode;
-    cipher.setKey(password);
-    cipher.InputType = TSourceType::SourceByteArray;
-    cipher.InputArray = bytes;
-    cipher.InputLength = quint16(bytes.size());
-    cipher.Encipher(false);
-    return BytesToHex(cipher.OutputArray);
+    return TStoredForm(password).Encrypt(value);
 }
 
 QByteArray DecryptAttributeValue(const QString& stored, const QString& password)
 {
-    if (password.isEmpty())
-        return stored.toUtf8();
-    QByteArray bytes;
-    try {
-        bytes = HexToBytes(stored);
-    } catch (const EConvertError&) {
-        return stored.toUtf8();
-    }
-    TBlowFish cipher;
-    cipher.CipherMode = TCipherMode::ECBMode;
-    cipher.setKey(password);
-    cipher.InputType = TSourceType::SourceByteArray;
-    if (bytes.size() > TCrypto::DataBufferSize)
-        throw ECryptError(QStringLiteral("The stored value of %1 characters is too long to be decrypted.")
-                              .arg(stored.size()));
-    cipher.InputArray = bytes;
-    cipher.InputLength = quint16(bytes.size());
-    cipher.Decipher(false);
-    return cipher.OutputArray;
+    return TStoredForm(password).Decrypt(stored);
 }
 
 QString PlainAttributeValue(const QString& stored, const QString& password)
 {
-    const QByteArray bytes = DecryptAttributeValue(stored, password);
-    const qsizetype end = bytes.indexOf('\0');
-    return QString::fromUtf8(end < 0 ? bytes : bytes.left(end));
+    return TStoredForm(password).Plain(stored);
 }
