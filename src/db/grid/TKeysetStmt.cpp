@@ -379,9 +379,10 @@ void TKeysetStmt::ensureReader()
     SQLSMALLINT len = 0;
     SQLGetInfo(main, SQL_DRIVER_NAME, drv, sizeof drv, &len);
     const QString driver = QString::fromUtf8(drv).toLower();
-    QString conn = QStringLiteral("DSN=%1;UID=%2;PWD=%3;")
-                       .arg(connValue(m_hdbc->DataSource()), connValue(m_hdbc->UserName()),
-                            connValue(m_hdbc->Password()));
+    // Empty credentials are left out so the data source's own apply, as with SQLConnect.
+    QString conn = QStringLiteral("DSN=%1;").arg(connValue(m_hdbc->DataSource()));
+    if (!m_hdbc->UserName().isEmpty()) conn += QStringLiteral("UID=%1;").arg(connValue(m_hdbc->UserName()));
+    if (!m_hdbc->Password().isEmpty()) conn += QStringLiteral("PWD=%1;").arg(connValue(m_hdbc->Password()));
     const bool sqlite = driver.contains(QLatin1String("sqlite"));
     // The options under which each driver streams a forward-only result.
     if (sqlite)

@@ -1,0 +1,500 @@
+#include "TOEGrid.h"
+
+#include "THdbc.h"
+#include "TKeysetStmt.h"
+#include "TODBCError.h"
+#include "TValueMatch.h"
+
+#include <sqlext.h>
+
+namespace {
+const char kApplyUpdates[] = "Apply updates made to rows which are about to be discarded?";
+const char kApplyDeletes[] = "Apply deletes made to rows which are about to be discarded?";
+
+// Sets a flag for the life of a scope, whatever way it is left.
+struct FlagGuard {
+    bool& flag;
+    explicit FlagGuard(bool& f) : flag(f) { flag = true; }
+    ~FlagGuard() { flag = false; }
+};
+}  // namespace
+
+TOEGrid::TOEGrid(QWidget* parent) : TExtendedGrid(parent)
+{
+    Columns()[0] = TColumn::marker();
+    applyColumns();
+}
+
+TOEGrid::~TOEGrid()
+{
+    if (m_stmt) m_stmt->Release();
+}
+
+void TOEGrid::setHdbc(THdbc* h)
+{
+    m_hdbc = h;
+    if (m_stmt) m_stmt->SetHdbc(h);
+}
+
+void TOEGrid::setSQL(const QString& sql)
+{
+    m_sql = sql;
+    m_prepared = false;
+}
+
+void TOEGrid::setRowSetSize(quint16 n)
+{
+    m_rowSetSize = n <= 16 ? 16 : n;
+    if (2 * qint32(m_rowSetSize) > m_maxGridItems) m_maxGridItems = 2 * qint32(m_rowSetSize);
+}
+
+void TOEGrid::setMaxGridItems(qint32 n)
+{
+    const qint32 r = m_rowSetSize;
+    m_maxGridItems = qMax(2 * r, (n / r) * r);
+}
+
+void TOEGrid::allocStatement()
+{
+    if (!m_stmt) {
+        m_stmt = new TKeysetStmt(this);
+        m_stmt->SetOwnerName(objectName());
+    }
+    // Whatever the owner set elsewhere: extended fetch through a keyset cursor
+    // with row-version concurrency.
+    m_stmt->SetHdbc(m_hdbc);
+    m_stmt->SetExtendedFetch(true);
+    if (!m_stmt->Active()) {
+        m_stmt->SetConcurrencyType(SQL_CONCUR_ROWVER);
+        m_stmt->SetCursorType(SQL_CURSOR_KEYSET_DRIVEN);
+        m_stmt->Alloc();
+    }
+}
+
+bool TOEGrid::Prepare()
+{
+    allocStatement();
+    if (!m_prepared) {
+        m_r = m_rowSetSize;
+        m_m = qMax(2 * m_r, (m_maxGridItems / m_r) * m_r);
+    }
+    m_records.assign(size_t(m_m), TRowRecord());
+    m_firstBlock = m_blocks = m_endBlock = 0;
+    m_opened = false;
+    if (!m_prepared) {
+        m_stmt->Close();
+        m_stmt->SetRowSetSize(SQLUSMALLINT(m_r));
+        m_stmt->SetSQL(m_sql);
+        m_prepared = m_stmt->Prepare();
+    }
+    return m_prepared;
+}
+
+bool TOEGrid::BindParam(SQLUSMALLINT ParamNo, SQLSMALLINT CType, void* Data, SQLSMALLINT SqlType)
+{
+    if (!Prepare()) return false;
+    return m_stmt->BindParamTyped(ParamNo, CType, Data, SqlType);
+}
+
+bool TOEGrid::Execute()
+{
+    if (!Prepare()) return false;
+    if (!m_stmt->Execute()) return false;
+    m_stmt->ColRecord(1);  // describes the result
+    const int numCols = m_stmt->NumCols();
+    const int f = FixedRows(), fc = FixedCols();
+    if (fc > 0 && Columns().at(0).Kind != ckPicture) Columns()[0] = TColumn::marker();
+    const int oldCols = ColCount();
+    if (oldCols < numCols + fc) setColCount(numCols + fc);
+    setRowCount(f + m_m);
+    SQLHSTMT h = m_stmt->Handle();
+    for (int i = fc; i < ColCount(); ++i) {
+        const int c = i - fc + 1;
+        if (c > numCols) break;
+        TColumn& col = Columns()[i];
+        const bool added = i >= oldCols;
+        if (TValueMatch::trimRight(col.Title).isEmpty() || added) {
+            char name[256] = {0};
+            SQLSMALLINT len = 0;
+            SQLLEN num = 0;
+            col.Title = SQL_SUCCEEDED(SQLColAttributes(h, SQLUSMALLINT(c), SQL_COLUMN_NAME, name,
+                                                       sizeof name, &len, &num))
+                            ? QString::fromUtf8(name)
+                            : QString();
+        }
+        if (added) {
+            SQLLEN precision = 0;
+            col.Width = SQL_SUCCEEDED(SQLColAttributes(h, SQLUSMALLINT(c), SQL_COLUMN_PRECISION, nullptr,
+                                                       0, nullptr, &precision))
+                            ? qMax<int>(64, int(qMin<SQLLEN>(precision, 100000) * 10))
+                            : 64;
+        }
+    }
+    m_margin = qMin(m_m / 16, m_r);
+    // Combo columns that take their pairs from a query.
+    for (int i = fc; i < ColCount(); ++i) {
+        TColumn& col = Columns()[i];
+        if (col.Kind != ckComboBox || col.Static) continue;
+        THstmt list;
+        list.SetHdbc(m_hdbc);
+        list.SetOwnerName(objectName());
+        col.Items.clear();
+        if (list.ExecSQL(col.Sql))
+            while (list.FetchNext()) {
+                const QString t = list.ColString(1);
+                col.Items.append({t, t});
+            }
+        list.Release();
+    }
+    applyColumns();
+    clearRows(f, RowCount() - 1);
+    adjustWindow();
+    m_opened = true;
+    return true;
+}
+
+const TOEGrid::TRowRecord* TOEGrid::Record(int ARow) const
+{
+    const int i = ARow - FixedRows();
+    return i >= 0 && i < int(m_records.size()) ? &m_records[size_t(i)] : nullptr;
+}
+
+void TOEGrid::copyRowset(int k, int firstRow, bool keepMarks)
+{
+    const int fetched = int(m_stmt->RowsFetched());
+    for (int i = 0; i < m_r && k + i <= m_m; ++i) {
+        TRowRecord& r = rec(k + i);
+        if (i < fetched) {
+            r.ResultRowStatus = m_stmt->RowStatus(i + 1);
+            r.AbsRow = firstRow + i;
+            if (!keepMarks) r.GridRowStatus = grNone;
+        } else {
+            r = TRowRecord();
+        }
+    }
+}
+
+void TOEGrid::showMarker(int record)
+{
+    if (FixedCols() <= 0 || Columns().at(0).Kind != ckPicture) return;
+    const quint16 g = rec(record).GridRowStatus;
+    setCellValue(0, gridRow(record), g == grDeleted ? QStringLiteral("CROSS")
+                                     : g == grUpdated ? QStringLiteral("TICK")
+                                                      : QString());
+}
+
+void TOEGrid::fillCells(int k)
+{
+    const int fetched = int(m_stmt->RowsFetched());
+    const int fc = FixedCols();
+    for (int i = 0; i < fetched && k + i <= m_m; ++i) {
+        const int record = k + i;
+        const int row = gridRow(record);
+        if (row >= RowCount()) break;
+        showMarker(record);
+        const bool gone = rec(record).ResultRowStatus == SQL_ROW_DELETED;
+        for (int c = 1; c <= m_stmt->NumCols(); ++c) {
+            const int col = fc + c - 1;
+            if (col >= ColCount()) break;
+            const TColumn& column = Columns().at(col);
+            if (gone) {
+                // A row that is gone shows nothing.
+                TCellState st;
+                if (column.Kind == ckCheckBox) st.assign(column, column.UncheckedValue);
+                setCell(col, row, QString());
+                setCellState(col, row, st);
+            } else if (m_stmt->ColIsNull(c, i + 1) && column.Kind != ckText) {
+                // NULL in a picture, check box or combo cell: no picture, a grayed box,
+                // the text NULL; the cell's value stays NULL, so writing it back keeps it.
+                TCellState st;
+                st.State = cbGrayed;
+                st.Value = QStringLiteral("NULL");
+                setCellState(col, row, st);
+                setCell(col, row, column.Kind == ckComboBox ? st.Value : QString());
+            } else {
+                setCellValue(col, row, m_stmt->ColText(c, i + 1));
+            }
+        }
+    }
+}
+
+bool TOEGrid::fetchBlock(int b)
+{
+    return m_stmt->FetchAbsolute(SQLLEN(m_firstBlock + b - 2) * m_r + 1);
+}
+
+void TOEGrid::clearMarks(int fromRecord, int toRecord, quint16 status)
+{
+    for (int k = fromRecord; k <= toRecord && k <= m_m; ++k)
+        if (rec(k).GridRowStatus == status) {
+            rec(k).GridRowStatus = grNone;
+            if (gridRow(k) < RowCount()) showMarker(k);
+        }
+}
+
+void TOEGrid::writeBlock(int b, bool& confirmed, bool refetch, bool deletes)
+{
+    const quint16 mark = deletes ? grDeleted : grUpdated;
+    const int s = (b - 1) * m_r + 1;
+    const int f = FixedRows();
+    bool fetched = false;
+    for (int i = 1; i <= m_r; ++i) {
+        const int record = s + i - 1;
+        if (record > m_m || (i > 1 && record > RowCount() - f)) break;
+        if (rec(record).GridRowStatus != mark) continue;
+        const TActionEvent& ask = deletes ? OnDelete : OnUpdate;
+        if (!confirmed) {
+            if (ask) {
+                confirmed = ask(this, QLatin1String(deletes ? kApplyDeletes : kApplyUpdates));
+                if (!confirmed) {
+                    clearMarks(record, m_m, mark);
+                    break;
+                }
+            } else {
+                confirmed = true;
+            }
+        }
+        if (!fetched) {
+            // The rows as stored now: only an unchanged row is written.
+            fetchBlock(b);
+            copyRowset(s, (m_firstBlock + b - 2) * m_r + 1, true);
+            fetched = true;
+        }
+        if (rec(record).ResultRowStatus != SQL_ROW_SUCCESS) continue;
+        if (deletes) {
+            m_stmt->DeleteRow(SQLUSMALLINT(i));
+            continue;
+        }
+        bool convertible = true;
+        for (int c = 1; c <= m_stmt->NumCols(); ++c) {
+            const int col = FixedCols() + c - 1;
+            if (col < ColCount() && Columns().at(col).Editable) {
+                const QString text = TValueMatch::trimRight(cellContent(col, gridRow(record)));
+                convertible = m_stmt->PutColText(c, i, text) && convertible;
+            } else if (ColumnBinding* cb = m_stmt->ColRecord(c)) {
+                cb->Indicators[size_t(i - 1)] = SQL_IGNORE;
+            }
+        }
+        // A value that does not convert to its column's type is not written at
+        // all (the row is reported as failed) rather than written in part.
+        if (convertible) m_stmt->UpdateRow(SQLUSMALLINT(i));
+        else rec(record).ResultRowStatus = SQL_ROW_ERROR;
+    }
+    // Reporting.
+    const int count = fetched ? int(m_stmt->RowsFetched()) : m_r;
+    const TFailedEvent& failed = deletes ? OnDeleteFailed : OnUpdateFailed;
+    for (int i = 1; i <= count; ++i) {
+        const int record = s + i - 1;
+        if (record > m_m) break;
+        TRowRecord& r = rec(record);
+        if (r.GridRowStatus != mark) continue;
+        QString text;
+        const bool unknown = r.ResultRowStatus == SQL_ROW_ERROR ||
+                             (r.ResultRowStatus == SQL_ROW_SUCCESS && fetched &&
+                              m_stmt->RowStatus(i) == SQL_ROW_ERROR);
+        if (unknown)
+            text = deletes ? QStringLiteral("Delete failed because of unknown reason.")
+                           : QStringLiteral("Update failed because of unknown reason.");
+        else if (r.ResultRowStatus == SQL_ROW_DELETED && !deletes)
+            text = QStringLiteral("Update failed because row is deleted.");
+        else if (r.ResultRowStatus == SQL_ROW_UPDATED)
+            text = deletes ? QStringLiteral("Delete failed because row is already updated.")
+                           : QStringLiteral("Update failed because row is already updated.");
+        if (!text.isEmpty() && failed) failed(this, f + s + i - 2, r.ResultRowStatus, r.GridRowStatus, text);
+    }
+    clearMarks(s, s + m_r - 1, mark);
+    if (refetch) {
+        fetchBlock(b);
+        copyRowset(s, (m_firstBlock + b - 2) * m_r + 1, true);
+    }
+}
+
+bool TOEGrid::ApplyUpdates()
+{
+    allocStatement();
+    bool confirmed = false;
+    for (int b = 1; b <= m_blocks && m_firstBlock > 0; ++b) {
+        writeBlock(b, confirmed, true, false);
+        fillCells((b - 1) * m_r + 1);
+    }
+    return true;
+}
+
+bool TOEGrid::ApplyAll()
+{
+    allocStatement();
+    bool updates = false, deletes = false;
+    for (int b = 1; b <= m_blocks && m_firstBlock > 0; ++b) {
+        writeBlock(b, updates, false, false);
+        writeBlock(b, deletes, true, true);
+        fillCells((b - 1) * m_r + 1);
+    }
+    return true;
+}
+
+void TOEGrid::MarkRowUpdated(int ARow)
+{
+    const int record = ARow - FixedRows() + 1;
+    if (record < 1 || record > int(m_records.size())) return;
+    TRowRecord& r = rec(record);
+    if (r.GridRowStatus == grNone && r.ResultRowStatus != SQL_ROW_DELETED) {
+        r.GridRowStatus = grUpdated;
+        showMarker(record);
+    }
+}
+
+void TOEGrid::cellChanged(int col, int row) { MarkRowUpdated(row); }
+
+void TOEGrid::deleteKeyPressed()
+{
+    const int record = Row() - FixedRows() + 1;
+    if (record < 1 || record > int(m_records.size())) return;
+    TRowRecord& r = rec(record);
+    if (r.ResultRowStatus != SQL_ROW_DELETED) {
+        r.GridRowStatus = grDeleted;
+        showMarker(record);
+    }
+}
+
+void TOEGrid::ReleaseStatement()
+{
+    if (m_stmt) m_stmt->Release();
+    m_prepared = false;
+}
+
+SQLHSTMT TOEGrid::StatementHandle()
+{
+    allocStatement();
+    return m_stmt->Handle();
+}
+
+void TOEGrid::topRowChanged()
+{
+    if (!m_opened || m_busy) return;
+    // A fetch while scrolling has no window command around it to report a
+    // failure; the driver's diagnostic is shown here.
+    try {
+        adjustWindow();
+    } catch (const std::exception& e) {
+        if (m_stmt && m_stmt->Error()) m_stmt->Error()->ShowException(e, this);
+    }
+}
+
+void TOEGrid::adjustWindow()
+{
+    if (m_busy) return;
+    FlagGuard busy(m_busy);
+    const int f = FixedRows();
+    if (m_firstBlock == 0) {
+        if (m_stmt->FetchFirst()) {
+            copyRowset(1, 1, false);
+            setTopRow(f);
+            fillCells(1);
+            m_firstBlock = m_blocks = 1;
+            if (int(m_stmt->RowsFetched()) < m_r) setRowCount(f + int(m_stmt->RowsFetched()));
+            else fillDown();
+        } else {
+            // No rows: one empty row, shown as gone so it is never marked.
+            setTopRow(f);
+            rec(1).ResultRowStatus = SQL_ROW_DELETED;
+            m_firstBlock = m_blocks = 1;
+            setRowCount(f + 1);
+            clearRows(f, f);
+        }
+    } else if (TopRow() > m_lastTopRow) {
+        fillDown();
+    } else if (TopRow() < m_lastTopRow) {
+        slideUp();
+    }
+    m_lastTopRow = TopRow();
+    bringRowIntoView();
+}
+
+void TOEGrid::bringRowIntoView()
+{
+    if (RowCount() <= FixedRows()) return;
+    if (TopRow() > Row()) setRow(TopRow());
+    const int lastVisible = TopRow() + qMax(1, VisibleRows()) - 1;
+    if (lastVisible < Row()) setRow(lastVisible);
+}
+
+void TOEGrid::fillDown()
+{
+    const int f = FixedRows();
+    const int lastVisible = TopRow() + VisibleRows() - 1;
+    if (m_blocks * m_r < m_m) {
+        const int t = (lastVisible - f) / m_r;
+        if (t > m_blocks - 1) {
+            const int n = qMin(t - (m_blocks - 1), m_m / m_r - m_blocks);
+            for (int round = 0; round < n; ++round) {
+                const int next = (m_firstBlock + m_blocks - 1) * m_r + 1;
+                if (!m_stmt->FetchAbsolute(next)) break;
+                const int k = m_blocks * m_r + 1;
+                copyRowset(k, next, false);
+                fillCells(k);
+                ++m_blocks;
+                if (int(m_stmt->RowsFetched()) < m_r) {
+                    setRowCount((m_blocks - 1) * m_r + int(m_stmt->RowsFetched()) + f);
+                    break;
+                }
+            }
+        }
+    }
+    slideDown();
+}
+
+void TOEGrid::slideDown()
+{
+    const int f = FixedRows();
+    if (!(m_endBlock == 0 || m_endBlock > m_firstBlock)) return;
+    const int visible = VisibleRows();
+    const int lastVisible = TopRow() + visible - 1;
+    if (!(lastVisible > RowCount() - m_margin - 1)) return;
+    const int next = (m_firstBlock + m_blocks - 1) * m_r + 1;
+    if (!m_stmt->FetchAbsolute(next)) return;
+    const int newTop = TopRow() - m_r;
+    const int newRow = qMax(newTop, Row() - m_r + visible - 1);
+    bool cu = false, cd = false;
+    writeBlock(1, cu, false, false);
+    writeBlock(1, cd, false, true);
+    m_stmt->FetchAbsolute(next);
+    moveRows(f + m_r, f, m_m - m_r);
+    std::move(m_records.begin() + m_r, m_records.end(), m_records.begin());
+    const int k = m_m - m_r + 1;
+    copyRowset(k, next, false);
+    if (int(m_stmt->RowsFetched()) < m_r) {
+        setRowCount(m_m - (m_r - int(m_stmt->RowsFetched())) + f);
+        if (m_endBlock == 0) m_endBlock = m_firstBlock + 1;
+    }
+    clearRows(gridRow(k), gridRow(m_m));
+    fillCells(k);
+    ++m_firstBlock;
+    setTopRow(newTop);
+    setRow(newRow);
+    m_allowSelect = false;
+}
+
+void TOEGrid::slideUp()
+{
+    const int f = FixedRows();
+    if (!(m_firstBlock > 1 && TopRow() < f + m_margin)) return;
+    const int prev = (m_firstBlock - 2) * m_r + 1;
+    if (!m_stmt->FetchAbsolute(prev)) return;
+    const int visible = VisibleRows();
+    const int newTop = TopRow() + m_r;
+    const int newRow = qMin(Row() + m_r - visible + 1, newTop + visible - 1);
+    bool cu = false, cd = false;
+    writeBlock(m_blocks, cu, false, false);
+    writeBlock(m_blocks, cd, false, true);
+    if (RowCount() - f < m_m) setRowCount(m_m + f);
+    m_stmt->FetchAbsolute(prev);
+    moveRows(f, f + m_r, m_m - m_r);
+    std::move_backward(m_records.begin(), m_records.end() - m_r, m_records.end());
+    copyRowset(1, prev, false);
+    clearRows(f, gridRow(m_r));
+    fillCells(1);
+    --m_firstBlock;
+    setTopRow(newTop);
+    setRow(newRow);
+    m_allowSelect = false;
+}

@@ -1,0 +1,29 @@
+#include "GridDb.h"
+
+#include "THdbc.h"
+#include "THenv.h"
+
+GridDb::GridDb(TestDriver d, const QString& name) : driver(d)
+{
+    dsn = TestEnv::makeDsn(d, name);
+    env = new THenv(&owner);
+    dbc = new THdbc(&owner);
+    dbc->SetHenv(env);
+    dbc->SetDataSource(dsn);
+}
+
+GridDb::~GridDb()
+{
+    dbc->Release();
+}
+
+void GridDb::fillNumbered(const QString& table, int n) const
+{
+    if (driver == TestDriver::SQLite)
+        exec(QStringLiteral("WITH RECURSIVE g(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM g WHERE x < %1) "
+                            "INSERT INTO %2 SELECT x, 'n' || x FROM g")
+                 .arg(n)
+                 .arg(table));
+    else
+        exec(QStringLiteral("INSERT INTO %2 SELECT g, 'n' || g FROM generate_series(1, %1) g").arg(n).arg(table));
+}

@@ -1,0 +1,371 @@
+// The bound grid on both drivers: loading, the sliding window, marking and
+// writing back, and the keyset statement's positioned operations on joins.
+#include "GridDb.h"
+#include "SchemaInstaller.h"
+#include "ScriptedDialogs.h"
+#include "TKeysetStmt.h"
+#include "THenv.h"
+#include "TODBCError.h"
+#include "TOEGrid.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+int g_seq = 0;
+
+struct Failure {
+    int row;
+    quint16 result, grid;
+    QString text;
+};
+
+class BoundGrid : public ::testing::TestWithParam<TestDriver> {
+protected:
+    // Runs f; an ODBC failure fails the test with the driver's diagnostic.
+    template <class F>
+    void odbc(F f)
+    {
+        try {
+            f();
+        } catch (const std::exception& e) {
+            TODBCError* err = db->env->Error();
+            const QString diag = err->GetError() ? err->SqlState + ": " + err->ErrorMsg : QString();
+            FAIL() << e.what() << " " << diag.toStdString();
+        }
+    }
+
+    void SetUp() override
+    {
+        db = std::make_unique<GridDb>(GetParam(), QStringLiteral("GRID%1").arg(++g_seq));
+        grid = std::make_unique<TOEGrid>();
+        grid->setObjectName(QStringLiteral("OEGrid1"));
+        grid->resize(420, 300);
+        grid->show();
+        grid->setHdbc(db->dbc);
+        grid->OnUpdateFailed = [this](TOEGrid*, int row, quint16 r, quint16 g, const QString& t) {
+            failures.push_back({row, r, g, t});
+        };
+        grid->OnDeleteFailed = grid->OnUpdateFailed;
+    }
+    void TearDown() override
+    {
+        grid.reset();
+        db.reset();
+    }
+
+    // Grid row showing the row whose column col reads text, or -1.
+    int rowWith(int col, const QString& text) const
+    {
+        for (int r = grid->FixedRows(); r < grid->RowCount(); ++r)
+            if (grid->cell(col, r) == text) return r;
+        return -1;
+    }
+    void pressDelete(int row)
+    {
+        grid->setRow(row);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+        QApplication::sendEvent(grid.get(), &press);
+    }
+    QString marker(int row) const
+    {
+        const TCellState st = grid->cellState(0, row);
+        return st.Index < 0 ? QString() : grid->Columns().at(0).Pictures.at(st.Index).Display;
+    }
+
+    std::unique_ptr<GridDb> db;
+    std::unique_ptr<TOEGrid> grid;
+    std::vector<Failure> failures;
+    ScriptedDialogs dialogs;
+};
+
+// The RADIUS schema with a user who has two attribute rows alike in value,
+// order and flag, for different attributes.
+class AttributeGrid : public BoundGrid {
+protected:
+    void SetUp() override
+    {
+        BoundGrid::SetUp();
+        SchemaInstaller installer;
+        ASSERT_TRUE(installer.installOnDataSource(db->dsn, {}, {})) << installer.errorText().toStdString();
+        db->exec("INSERT INTO ATTUSEDB (LOGONNAME, ATTID, ATTValue, AttOrder, ATTRequired) VALUES ('bob', 1, 'same', 0, 1)");
+        db->exec("INSERT INTO ATTUSEDB (LOGONNAME, ATTID, ATTValue, AttOrder, ATTRequired) VALUES ('bob', 6, 'same', 0, 1)");
+        db->exec("INSERT INTO ATTUSEDB (LOGONNAME, ATTID, ATTValue, AttOrder, ATTRequired) VALUES ('eve', 6, 'same', 0, 1)");
+        name1 = db->scalar("SELECT ATTName FROM ATTDB WHERE ATTID = 1");
+        name6 = db->scalar("SELECT ATTName FROM ATTDB WHERE ATTID = 6");
+        ASSERT_FALSE(name1.isEmpty());
+
+        TColumns& cols = grid->Columns();
+        cols[1] = TColumn::text("LogonName", 0);
+        cols[2] = TColumn::text("Attribute", 120);
+        cols[3] = TColumn::text("Value", 120, true);
+        cols[4] = TColumn::text("Order", 40);
+        cols[5] = TColumn::checkBox("Required", 60, "1", "0");
+        grid->setMaxGridItems(128);
+        grid->setSQL("SELECT U.LOGONNAME,  A.ATTName, U.ATTValue, U.AttOrder, U.ATTRequired FROM ATTUSEDB U "
+                     "INNER JOIN ATTDB A ON U.ATTID = A.ATTID WHERE U.LOGONNAME = (?) ORDER BY A.ATTName");
+        strcpy(logon, "bob");
+        ASSERT_TRUE(grid->BindParam(1, SQL_C_CHAR, logon, SQL_CHAR));
+        odbc([&] { ASSERT_TRUE(grid->Execute()); });
+        ASSERT_EQ(grid->Statement()->mode(), TKeysetStmt::Mode::Keyset)
+            << grid->Statement()->driverCursorReason().toStdString();
+        row1 = rowWith(2, name1);
+        row6 = rowWith(2, name6);
+        ASSERT_GT(row1, 0);
+        ASSERT_GT(row6, 0);
+    }
+    QString value(int attId, const char* who = "bob") const
+    {
+        return db->scalar(QStringLiteral("SELECT ATTValue FROM ATTUSEDB WHERE LOGONNAME = '%1' AND ATTID = %2")
+                              .arg(who)
+                              .arg(attId));
+    }
+
+    char logon[256] = {0};
+    QString name1, name6;
+    int row1 = -1, row6 = -1;
+};
+}  // namespace
+
+TEST_P(BoundGrid, EmptyResultShowsOneEmptyRowThatCannotBeMarked)
+{
+    db->exec("CREATE TABLE T (ID INTEGER PRIMARY KEY, NAME VARCHAR(20))");
+    grid->Columns()[2] = TColumn::text("Name", 80, true);
+    grid->setSQL("SELECT ID, NAME FROM T ORDER BY ID");
+    odbc([&] { ASSERT_TRUE(grid->Execute()); });
+    EXPECT_EQ(grid->RowCount(), grid->FixedRows() + 1);
+    EXPECT_EQ(grid->cell(1, 1), "");
+    pressDelete(1);
+    grid->commitCellText(2, 1, "x");
+    EXPECT_EQ(marker(1), "");
+    EXPECT_EQ(grid->Record(1)->GridRowStatus, TOEGrid::grNone);
+    EXPECT_TRUE(grid->ApplyAll());
+    EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM T"), "0");
+}
+
+TEST_P(BoundGrid, FewerRowsThanABlockFillOnlyTheirRows)
+{
+    db->exec("CREATE TABLE T (ID INTEGER PRIMARY KEY, NAME VARCHAR(20))");
+    db->fillNumbered("T", 5);
+    db->exec("UPDATE T SET NAME = NULL WHERE ID = 4");
+    grid->setSQL("SELECT ID, NAME FROM T ORDER BY ID");
+    odbc([&] { ASSERT_TRUE(grid->Execute()); });
+    EXPECT_EQ(grid->RowCount(), grid->FixedRows() + 5);
+    EXPECT_EQ(grid->cell(1, 5), "5");
+    EXPECT_EQ(grid->cell(2, 4), "NULL");
+    EXPECT_EQ(grid->Columns().at(1).Title, GetParam() == TestDriver::SQLite ? "ID" : "id");
+    grid->setTopRow(3);
+    EXPECT_EQ(grid->Blocks(), 1);
+    EXPECT_EQ(grid->FirstBlock(), 1);
+}
+
+TEST_P(BoundGrid, TypedNullIsWrittenAsSqlNull)
+{
+    db->exec("CREATE TABLE T (ID INTEGER PRIMARY KEY, NAME VARCHAR(20))");
+    db->fillNumbered("T", 3);
+    grid->Columns()[2] = TColumn::text("Name", 80, true);
+    grid->setSQL("SELECT ID, NAME FROM T ORDER BY ID");
+    odbc([&] { ASSERT_TRUE(grid->Execute()); });
+    grid->commitCellText(2, 2, "null");
+    EXPECT_EQ(marker(2), "TICK");
+    grid->ApplyUpdates();
+    EXPECT_EQ(db->scalar("SELECT NAME FROM T WHERE ID = 2"), "NULL");
+    EXPECT_EQ(db->scalar("SELECT NAME FROM T WHERE ID = 3"), "n3");
+    EXPECT_EQ(marker(2), "");
+    EXPECT_TRUE(failures.empty());
+}
+
+TEST_P(BoundGrid, ScrollingToTheEndAndBackKeepsVisibleRowsAndWritesMarkedRowsBack)
+{
+    db->exec("CREATE TABLE T (ID INTEGER PRIMARY KEY, NAME VARCHAR(20))");
+    db->fillNumbered("T", 10000);
+    grid->Columns()[2] = TColumn::text("Name", 80, true);
+    grid->setSQL("SELECT ID, NAME FROM T ORDER BY ID");
+    odbc([&] { ASSERT_TRUE(grid->Execute()); });
+    const int f = grid->FixedRows();
+    const int r = grid->WorkingRowSetSize();
+    // Row r of the grid shows result row (FirstBlock - 1) * R + r - F + 1.
+    auto shown = [&](int row) { return grid->cell(1, row).toInt(); };
+    auto expected = [&](int row) { return (grid->FirstBlock() - 1) * r + row - f + 1; };
+    auto lastVisible = [&] { return grid->TopRow() + grid->VisibleRows() - 1; };
+    // The rows shown are those the window says, and the value v is among them.
+    auto check = [&](int v) {
+        bool seen = false;
+        for (int row = grid->TopRow(); row <= lastVisible(); ++row) {
+            if (grid->Record(row)->ResultRowStatus == SQL_ROW_DELETED) continue;  // shows empty
+            if (shown(row) != expected(row)) return false;
+            seen = seen || shown(row) == v;
+        }
+        return seen;
+    };
+
+    grid->commitCellText(2, f + 2, "edited");  // result row 3
+    pressDelete(f + 4);                         // result row 5
+    EXPECT_EQ(marker(f + 4), "CROSS");
+
+    int slides = 0;
+    int lastFirst = grid->FirstBlock();
+    for (int step = 0; step < 2000 && shown(lastVisible()) != 10000; ++step) {
+        const int before = shown(lastVisible());
+        grid->setTopRow(lastVisible());
+        ASSERT_TRUE(check(before)) << "step " << step;
+        if (grid->FirstBlock() != lastFirst) ++slides;
+        lastFirst = grid->FirstBlock();
+        if (grid->FirstBlock() == 2 && slides == 1) {
+            // Block 1 left the window: its marked rows were written.
+            EXPECT_EQ(db->scalar("SELECT NAME FROM T WHERE ID = 3"), "edited");
+            EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM T WHERE ID = 5"), "0");
+        }
+    }
+    EXPECT_GT(slides, 100);
+    EXPECT_EQ(shown(lastVisible()), 10000);
+    EXPECT_NE(grid->EndBlock(), 0);
+    EXPECT_LE(grid->RowCount() - f, grid->WorkingMaxGridItems());
+    EXPECT_EQ(grid->Statement()->KeysRead(), 10000);
+
+    for (int step = 0; step < 2000 && !(grid->FirstBlock() == 1 && grid->TopRow() == f); ++step) {
+        const int before = shown(grid->TopRow());
+        grid->setTopRow(qMax(f, grid->TopRow() - grid->VisibleRows() + 1));
+        ASSERT_TRUE(check(before)) << "step " << step << " top " << grid->TopRow() << " first "
+                                   << grid->FirstBlock() << " shows " << shown(grid->TopRow()) << " was "
+                                   << before << " rows " << grid->RowCount();
+    }
+    EXPECT_EQ(grid->FirstBlock(), 1);
+    EXPECT_EQ(shown(f), 1);
+    EXPECT_EQ(grid->cell(2, f + 2), "edited");
+    EXPECT_EQ(grid->cell(1, f + 4), "");  // the deleted row shows empty
+    EXPECT_TRUE(failures.empty());
+}
+
+TEST_P(AttributeGrid, EditingOneJoinedRowChangesOnlyThatBaseRow)
+{
+    grid->commitCellText(3, row6, "changed");
+    EXPECT_EQ(marker(row6), "TICK");
+    grid->ApplyUpdates();
+    EXPECT_TRUE(failures.empty());
+    EXPECT_EQ(value(6), "changed");
+    EXPECT_EQ(value(1), "same");
+    EXPECT_EQ(value(6, "eve"), "same");
+    EXPECT_EQ(db->scalar("SELECT ATTName FROM ATTDB WHERE ATTID = 6"), name6);
+    EXPECT_EQ(grid->cell(3, row6), "changed");
+    EXPECT_EQ(marker(row6), "");
+}
+
+TEST_P(AttributeGrid, RowChangedElsewhereIsReportedAndNotOverwritten)
+{
+    db->exec("UPDATE ATTUSEDB SET ATTValue = 'theirs' WHERE LOGONNAME = 'bob' AND ATTID = 1");
+    grid->commitCellText(3, row1, "mine");
+    grid->ApplyUpdates();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].text, "Update failed because row is already updated.");
+    EXPECT_EQ(failures[0].row, row1);
+    EXPECT_EQ(failures[0].result, SQL_ROW_UPDATED);
+    EXPECT_EQ(failures[0].grid, TOEGrid::grUpdated);
+    EXPECT_EQ(value(1), "theirs");
+    EXPECT_EQ(grid->cell(3, row1), "theirs");  // the grid now shows what is stored
+    EXPECT_EQ(marker(row1), "");
+}
+
+TEST_P(AttributeGrid, RowDeletedElsewhereIsReported)
+{
+    db->exec("DELETE FROM ATTUSEDB WHERE LOGONNAME = 'bob' AND ATTID = 6");
+    grid->commitCellText(3, row6, "mine");
+    grid->ApplyUpdates();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].text, "Update failed because row is deleted.");
+    EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM ATTUSEDB WHERE ATTValue = 'mine'"), "0");
+    EXPECT_EQ(grid->cell(2, row6), "");  // gone rows show empty
+}
+
+TEST_P(AttributeGrid, DeleteOverAnUpdateMarkDeletesOnlyThatRow)
+{
+    grid->commitCellText(3, row6, "edited");
+    pressDelete(row6);
+    EXPECT_EQ(marker(row6), "CROSS");
+    grid->commitCellText(3, row6, "again");  // an edit does not undo the delete mark
+    EXPECT_EQ(marker(row6), "CROSS");
+    grid->ApplyAll();
+    EXPECT_TRUE(failures.empty());
+    EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM ATTUSEDB WHERE LOGONNAME = 'bob' AND ATTID = 6"), "0");
+    EXPECT_EQ(value(1), "same");
+    EXPECT_EQ(value(6, "eve"), "same");
+    EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM ATTDB WHERE ATTID = 6"), "1");
+    EXPECT_EQ(grid->cell(2, row6), "");
+}
+
+TEST_P(AttributeGrid, CheckBoxToggleMarksAndWritesItsValue)
+{
+    std::vector<QString> changes;
+    grid->OnCheckBoxChanged = [&](TExtendedGrid*, int col, int row, TCheckBoxState st, const QString& v) {
+        changes.push_back(QStringLiteral("%1,%2,%3,%4").arg(col).arg(row).arg(int(st)).arg(v));
+    };
+    EXPECT_EQ(grid->cellState(5, row1).State, cbChecked);
+    ASSERT_TRUE(grid->toggleCheckBox(5, row1));
+    EXPECT_EQ(marker(row1), "TICK");
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0], QStringLiteral("5,%1,0,0").arg(row1));
+    EXPECT_FALSE(grid->toggleCheckBox(4, row1));  // not a check box column
+    grid->ApplyUpdates();
+    EXPECT_EQ(db->scalar("SELECT ATTRequired FROM ATTUSEDB WHERE LOGONNAME = 'bob' AND ATTID = 1"), "0");
+    EXPECT_EQ(db->scalar("SELECT ATTRequired FROM ATTUSEDB WHERE LOGONNAME = 'bob' AND ATTID = 6"), "1");
+}
+
+TEST_P(AttributeGrid, UpdateConfirmationRefusedWritesNothing)
+{
+    QStringList asked;
+    grid->OnUpdate = [&](TOEGrid*, const QString& msg) {
+        asked << msg;
+        return false;
+    };
+    grid->commitCellText(3, row1, "a");
+    grid->commitCellText(3, row6, "b");
+    grid->ApplyUpdates();
+    EXPECT_EQ(asked, QStringList{"Apply updates made to rows which are about to be discarded?"});
+    EXPECT_EQ(value(1), "same");
+    EXPECT_EQ(value(6), "same");
+    EXPECT_EQ(marker(row1), "");
+}
+
+TEST_P(BoundGrid, ComboChoiceMarksAndStoresTheChosenValue)
+{
+    db->exec("CREATE TABLE T (ID INTEGER PRIMARY KEY, TYP VARCHAR(16))");
+    db->exec("INSERT INTO T VALUES (1, 'string')");
+    db->exec("INSERT INTO T VALUES (2, 'integer')");
+    grid->Columns()[2] = TColumn::combo("Type", 80, {{"String", "string"}, {"Number", "integer"}});
+    grid->setSQL("SELECT ID, TYP FROM T ORDER BY ID");
+    odbc([&] { ASSERT_TRUE(grid->Execute()); });
+    EXPECT_EQ(grid->cell(2, 1), "String");
+    EXPECT_EQ(grid->cellState(2, 2).Index, 1);
+    std::vector<int> chosen;
+    grid->OnComboBoxChanged = [&](TExtendedGrid*, int, int row, int index, const QString& v) {
+        chosen.push_back(row * 10 + index);
+        EXPECT_EQ(v, "integer");
+    };
+    grid->chooseComboItem(2, 1, 1);
+    EXPECT_EQ(chosen, std::vector<int>{11});
+    EXPECT_EQ(marker(1), "TICK");
+    EXPECT_EQ(marker(2), "");
+    grid->ApplyUpdates();
+    EXPECT_EQ(db->scalar("SELECT TYP FROM T WHERE ID = 1"), "integer");
+    EXPECT_EQ(grid->cell(2, 1), "Number");
+}
+
+TEST_P(BoundGrid, StatementWithoutKeyUsesTheDriversCursor)
+{
+    db->exec("CREATE TABLE T (ID INTEGER PRIMARY KEY, NAME VARCHAR(20))");
+    db->fillNumbered("T", 3);
+    grid->setSQL("SELECT COUNT(*) FROM T");
+    ASSERT_TRUE(grid->Execute());
+    EXPECT_EQ(grid->Statement()->mode(), TKeysetStmt::Mode::DriverCursor);
+    EXPECT_EQ(grid->cell(1, 1), "3");
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, BoundGrid, ::testing::Values(TestDriver::SQLite, TestDriver::PostgreSQL),
+                         [](const auto& info) { return testDriverName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Drivers, AttributeGrid, ::testing::Values(TestDriver::SQLite, TestDriver::PostgreSQL),
+                         [](const auto& info) { return testDriverName(info.param); });
