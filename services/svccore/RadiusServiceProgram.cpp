@@ -202,10 +202,10 @@ int RadiusServiceProgram::runAsService()
     auto stopNow = [&] {
         if (stopping) return;
         stopping = true;
-        host.setState(Scm::StopPending, 1, 3000);
+        host.setState(Scm::StopPending, 1, 1000);
         QTimer::singleShot(50, &host, [&] {
             worker.stop();
-            host.setState(Scm::StopPending, 2, 3000);
+            host.setState(Scm::StopPending, 2, 1000);
             QTimer::singleShot(50, &host, [&] {
                 log.write(QStringLiteral("%1 stopped").arg(name(m_service)));
                 host.setState(Scm::Stopped);

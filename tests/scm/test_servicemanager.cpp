@@ -183,8 +183,11 @@ TEST_F(ServiceManagerTest, StopWaitsAtMostTenSecondsWhileTheCheckPointAdvances)
     ASSERT_TRUE(svc);
     TServiceManager& s = *svc;
     ManualClock clock;
-    // Each pretend second lets a little real time pass, so the check point moves.
-    clock.onSleep = [](int) { QThread::msleep(150); };
+    // Each pretend wait lasts, in real time, until the service's check point has moved on.
+    clock.onSleep = [&](int) {
+        for (int i = 0; i < 400 && mgr.status(QStringLiteral("Slow")).checkPoint == s.Status.checkPoint; ++i)
+            QThread::msleep(10);
+    };
     Clock::setInstance(&clock);
     auto e = raised<EServiceMgrError>([&] { s.Stop(); });
     ASSERT_TRUE(e);
