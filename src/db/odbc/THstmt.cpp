@@ -133,6 +133,7 @@ void THstmt::Alloc()
     }
     Checked(rc);
     m_posState = Pos::None;
+    m_cursorMayBeOpen = m_shapeKnown = false;
     Checked(SQLSetStmtOption(m_handle, SQL_CONCURRENCY, m_concurrency));
     Checked(SQLSetStmtOption(m_handle, SQL_CURSOR_TYPE, m_cursorType));
     if (m_rowSetSize > 1) Checked(SQLSetStmtOption(m_handle, SQL_ROWSET_SIZE, m_rowSetSize));
@@ -185,6 +186,8 @@ void THstmt::Close()
     m_rowsFetched = 0;
     m_posState = Pos::None;
     Checked(SQLFreeStmt(m_handle, SQL_CLOSE));
+    m_cursorMayBeOpen = false;
+    m_shapeKnown = false;
 }
 
 bool THstmt::Prepare()
@@ -273,11 +276,20 @@ void THstmt::SetParamSize(SQLUSMALLINT ParamNo, SQLLEN Len)
 bool THstmt::Execute()
 {
     if (!m_active) Alloc();
-    Checked(SQLFreeStmt(m_handle, SQL_CLOSE));
+    // Closing costs the drivers their prepared state (SQLite prepares the
+    // statement again, PostgreSQL re-parses it), so it is done only when a
+    // result set may be open: a statement without result columns never has one.
+    if (m_cursorMayBeOpen) {
+        Checked(SQLFreeStmt(m_handle, SQL_CLOSE));
+        m_cursorMayBeOpen = false;
+    }
     m_posState = Pos::Before;
     SQLRETURN rc = Note(SQLExecute(m_handle));
     // A searched UPDATE or DELETE that touches no row has run all the same.
-    if (rc == SQL_NO_DATA) return true;
+    if (rc == SQL_NO_DATA) {
+        NoteResultShape();
+        return true;
+    }
     if (rc != SQL_NEED_DATA) Checked(rc);
     while (rc == SQL_NEED_DATA) {
         SQLPOINTER wanted = nullptr;
@@ -316,7 +328,19 @@ bool THstmt::Execute()
         Checked(rc);
         rc = SQL_NEED_DATA;
     }
+    NoteResultShape();
     return SQL_SUCCEEDED(rc);
+}
+
+void THstmt::NoteResultShape()
+{
+    // The columns of a prepared statement stay the same from one execution to the next.
+    if (!m_shapeKnown) {
+        SQLSMALLINT n = 0;
+        m_hasResultCols = !SQL_SUCCEEDED(SQLNumResultCols(m_handle, &n)) || n > 0;
+        m_shapeKnown = true;
+    }
+    m_cursorMayBeOpen = m_hasResultCols;
 }
 
 void THstmt::BindCols()
@@ -326,6 +350,7 @@ void THstmt::BindCols()
     SQLSMALLINT n = 0;
     Checked(SQLNumResultCols(m_handle, &n));
     m_numCols = n;
+    m_cursorMayBeOpen = true;  // whoever opened it (a catalogue call, say), it is closed before the next execution
     m_columns.clear();
     m_columns.reserve(size_t(n) + 1);  // no reallocation: the driver holds the buffer addresses
     m_hasLongData = false;

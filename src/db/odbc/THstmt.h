@@ -142,6 +142,7 @@ protected:
     void DropColumns();
     void ReadLongData();
     void NoteFetchPosition(SQLUSMALLINT FetchType, SQLLEN Row, bool found);
+    void NoteResultShape();
     TRowPopulator* ActivePopulator() const;
 
     QPointer<THdbc> m_hdbc;
@@ -158,6 +159,11 @@ protected:
     bool m_colsBound = false;
     std::vector<ColumnBinding> m_columns;
     std::list<ParamBinding> m_params;  // most recent first; addresses stay put for the driver
+
+    // Whether an execution may have left a cursor open (closed before the next one).
+    bool m_cursorMayBeOpen = false;
+    bool m_shapeKnown = false;     // m_hasResultCols holds for the prepared statement
+    bool m_hasResultCols = false;
 
     // Where the current rowset starts: from the first row (> 0) or from the end (< 0,
     // -1 the last row), as SQL_FETCH_ABSOLUTE counts; used to fetch it again.

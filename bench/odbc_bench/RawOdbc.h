@@ -1,0 +1,29 @@
+#pragma once
+// Direct ODBC 2.x calls on one connection: the yardstick the layer is measured
+// against, and the set-up work of the benchmark.
+#include <QString>
+
+#include <sql.h>
+
+#include <stdexcept>
+
+class RawOdbc {
+public:
+    explicit RawOdbc(const QString& dsn);
+    ~RawOdbc();
+    RawOdbc(const RawOdbc&) = delete;
+    RawOdbc& operator=(const RawOdbc&) = delete;
+
+    SQLHENV env() const { return m_env; }
+    SQLHDBC dbc() const { return m_dbc; }
+    QString dbmsName();
+    void exec(const QString& sql);
+    QString scalar(const QString& sql);
+
+    // Throws std::runtime_error with the diagnostic when rc failed.
+    void check(SQLRETURN rc, SQLHSTMT st, const char* what) const;
+
+private:
+    SQLHENV m_env = SQL_NULL_HENV;
+    SQLHDBC m_dbc = SQL_NULL_HDBC;
+};
