@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "ESecObjError.h"
 #include "ManagerTest.h"
+#include "ScmClient.h"
 #include "EServiceMgrError.h"
 #include "SvcMgrHarness.h"
 #include "SystemMessages.h"
@@ -202,9 +203,13 @@ TEST_F(ServiceManagerTest, StartDebugOfAStoppedServiceRunsItsProgramWithDebug)
     ASSERT_EQ(mgr.run(QStringLiteral("authsvc"), {QStringLiteral("-install")}).exitCode, 0);
     TServiceManager s(Auth);
     ASSERT_EQ(s.State(), Scm::Stopped);
+    // The debug run is titled with the display name the manager holds.
+    ASSERT_TRUE(ScmClient::changeServiceConfig(s.Service, Scm::NoChange, Scm::NoChange, Scm::NoChange, nullptr,
+                                               nullptr, nullptr, nullptr, nullptr, nullptr, "Auth Debug Title"));
     s.StartDebug(QStringLiteral("-debug"));  // the stop's 1062 is ignored
+    EXPECT_EQ(s.DisplayName, QStringLiteral("Auth Debug Title"));
 
-    const QRegularExpression line(QStringLiteral("RADIUS Authentication running in debug mode \\(pid (\\d+)\\)"));
+    const QRegularExpression line(QStringLiteral("Auth Debug Title running in debug mode \\(pid (\\d+)\\)"));
     QRegularExpressionMatch m;
     for (int i = 0; i < 400 && !m.hasMatch(); ++i) {
         QThread::msleep(25);
