@@ -6,10 +6,14 @@
 #include "TKeysetStmt.h"
 #include "THenv.h"
 #include "TODBCError.h"
+#include "TOEDBNavigator.h"
+#include "TOEEdit.h"
+#include "TOEExtHstmt.h"
 #include "TOEGrid.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -29,14 +33,14 @@ class BoundGrid : public ::testing::TestWithParam<TestDriver> {
 protected:
     // Runs f; an ODBC failure fails the test with the driver's diagnostic.
     template <class F>
-    void odbc(F f)
+    void odbc(F f, int line = __builtin_LINE())
     {
         try {
             f();
         } catch (const std::exception& e) {
             TODBCError* err = db->env->Error();
             const QString diag = err->GetError() ? err->SqlState + ": " + err->ErrorMsg : QString();
-            FAIL() << e.what() << " " << diag.toStdString();
+            FAIL() << "line " << line << ": " << e.what() << " " << diag.toStdString();
         }
     }
 
@@ -363,6 +367,61 @@ TEST_P(BoundGrid, StatementWithoutKeyUsesTheDriversCursor)
     ASSERT_TRUE(grid->Execute());
     EXPECT_EQ(grid->Statement()->mode(), TKeysetStmt::Mode::DriverCursor);
     EXPECT_EQ(grid->cell(1, 1), "3");
+}
+
+TEST_P(BoundGrid, NavigatorEnablesOnlyMovesForAReadOnlyStatementAndShowsRowsInBoundControls)
+{
+    db->exec("CREATE TABLE T (ID INTEGER PRIMARY KEY, NAME VARCHAR(20))");
+    db->fillNumbered("T", 3);
+    QWidget form;
+    auto* idEdit = new TOEEdit(&form);
+    auto* nameEdit = new TOEEdit(&form);
+    nameEdit->setPopulateCol(2);
+    TOEExtHstmt stmt(&form);
+    stmt.SetHdbc(db->dbc);
+    TOEDBNavigator nav(&form);
+    nav.SetStatement(&stmt);
+    for (int b = nbFirst; b <= nbRefresh; ++b) EXPECT_FALSE(nav.button(TNavigateBtn(b))->isEnabled());
+
+    odbc([&] { stmt.Populate(&form); });
+    odbc([&] { ASSERT_TRUE(stmt.ExecSQL("SELECT ID, NAME FROM T ORDER BY ID")); });
+    nav.SetStatement(&stmt);  // linked after executing, as windows do
+    odbc([&] { nav.BtnClick(nbFirst); });
+    for (int b = nbFirst; b <= nbLast; ++b) EXPECT_TRUE(nav.button(TNavigateBtn(b))->isEnabled());
+    for (int b = nbInsert; b <= nbRefresh; ++b) EXPECT_FALSE(nav.button(TNavigateBtn(b))->isEnabled()) << b;
+    EXPECT_EQ(idEdit->text(), "1");
+    EXPECT_EQ(nameEdit->text(), "n1");
+    EXPECT_TRUE(nameEdit->isReadOnly());
+    odbc([&] {
+        nav.BtnClick(nbNext);
+        nav.BtnClick(nbLast);
+        nav.BtnClick(nbNext);  // stays on the last row
+    });
+    EXPECT_EQ(idEdit->text(), "3");
+
+    stmt.OnInsert = [](TOEExtHstmt*, bool& go) { go = true; };
+    odbc([&] {
+        stmt.Release();
+        stmt.SetConcurrencyType(SQL_CONCUR_ROWVER);
+        ASSERT_TRUE(stmt.ExecSQL("SELECT ID, NAME FROM T ORDER BY ID"));
+        nav.SetStatement(&stmt);
+    });
+    for (int b = nbFirst; b <= nbRefresh; ++b) EXPECT_TRUE(nav.button(TNavigateBtn(b))->isEnabled()) << b;
+    int returned = 0;
+    nav.OnReturnToBrowse = [&](TOEDBNavigator*) { ++returned; };
+    nav.BtnClick(nbInsert);
+    EXPECT_TRUE(nav.Inserting);
+    odbc([&] { nav.BtnClick(nbFirst); });
+    EXPECT_FALSE(nav.Inserting);
+    EXPECT_EQ(returned, 1);
+
+    dialogs.answer(Dialogs::Cancel);
+    nav.BtnClick(nbDelete);
+    EXPECT_EQ(dialogs.lastText(), "Delete Current Record?");
+    EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM T"), "3");
+    EXPECT_EQ(nav.button(nbPrior)->autoRepeatDelay(), 800);
+    EXPECT_EQ(nav.button(nbNext)->autoRepeatInterval(), 600);
+    EXPECT_EQ(nav.button(nbDelete)->toolTip(), "Delete Record");
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, BoundGrid, ::testing::Values(TestDriver::SQLite, TestDriver::PostgreSQL),
