@@ -24,29 +24,24 @@ protected:
 
 TEST_P(Positioned, UpdateRowWritesTheEditedRowOnly)
 {
-    makeNamedRows(3);
-    THstmt* s = updatable();
-    ASSERT_TRUE(s->ExecSQL("SELECT ID, NAME FROM T ORDER BY ID"));
-    ASSERT_TRUE(s->FetchAbsolute(2));
-    ASSERT_TRUE(s->PutColText(2, 1, "Zoë Müller"));
-    EXPECT_TRUE(s->UpdateRow(1));
-    EXPECT_EQ(nameOf(1), "r1");
-    EXPECT_EQ(nameOf(2), "Zoë Müller");
-    EXPECT_EQ(nameOf(3), "r3");
-}
-
-TEST_P(Positioned, UpdateRowOfAMultiRowRowsetTouchesThatRow)
-{
     makeNamedRows(5);
-    THstmt* s = updatable(3);
-    ASSERT_TRUE(s->ExecSQL("SELECT ID, NAME FROM T ORDER BY ID"));
-    ASSERT_TRUE(s->FetchFirst());
-    ASSERT_EQ(s->RowsFetched(), 3u);
-    ASSERT_TRUE(s->PutColText(2, 2, "second"));
-    EXPECT_TRUE(s->UpdateRow(2));
-    EXPECT_EQ(nameOf(1), "r1");
-    EXPECT_EQ(nameOf(2), "second");
-    EXPECT_EQ(nameOf(3), "r3");
+    struct Case {
+        int rowSetSize, start, row;  // rowset size, its first row, the rowset row edited
+    };
+    for (const Case& c : {Case{1, 2, 1}, Case{3, 1, 2}, Case{3, 2, 3}}) {
+        exec("UPDATE T SET NAME = 'r' || ID");
+        THstmt* s = updatable(c.rowSetSize);
+        ASSERT_TRUE(s->ExecSQL("SELECT ID, NAME FROM T ORDER BY ID"));
+        ASSERT_TRUE(s->FetchAbsolute(c.start));
+        ASSERT_EQ(s->RowsFetched(), SQLULEN(c.rowSetSize));
+        ASSERT_TRUE(s->PutColText(2, c.row, "Zoë Müller"));
+        EXPECT_TRUE(s->UpdateRow(SQLUSMALLINT(c.row)));
+        const int edited = c.start + c.row - 1;
+        for (int id = 1; id <= 5; ++id)
+            EXPECT_EQ(nameOf(id), id == edited ? QString("Zoë Müller") : "r" + QString::number(id))
+                << "rowset " << c.rowSetSize << " from " << c.start << " row " << c.row << ": id " << id;
+        delete s;
+    }
 }
 
 TEST_P(Positioned, NullIsWrittenAndARefusedTextLeavesTheColumnAlone)

@@ -40,11 +40,13 @@ bool parseInteger(const QString& t, qint64 lo, qint64 hi, qint64& out)
     return true;
 }
 
-bool parseUnsigned32(const QString& t, quint32& out)
+// An integer within lo..hi stored as T.
+template <class T>
+bool putInteger(const QString& t, qint64 lo, qint64 hi, void* value)
 {
     qint64 v = 0;
-    if (!parseInteger(t, 0, std::numeric_limits<quint32>::max(), v)) return false;
-    out = quint32(v);
+    if (!parseInteger(t, lo, hi, v)) return false;
+    *static_cast<T*>(value) = static_cast<T>(v);
     return true;
 }
 
@@ -139,7 +141,6 @@ bool TValueText::TextToValue(const QString& text, SQLSMALLINT CType, void* value
 {
     if (!value) return false;
     const QString t = TrimRight(text);
-    qint64 v = 0;
     switch (CType) {
     case SQL_C_CHAR: {
         const QByteArray b = t.toUtf8();
@@ -148,38 +149,16 @@ bool TValueText::TextToValue(const QString& text, SQLSMALLINT CType, void* value
         static_cast<char*>(value)[b.size()] = '\0';
         return true;
     }
-    case SQL_C_BIT:
-        if (!parseInteger(t, 0, 1, v)) return false;
-        *static_cast<unsigned char*>(value) = static_cast<unsigned char>(v);
-        return true;
-    case SQL_C_UTINYINT:
-        if (!parseInteger(t, 0, 255, v)) return false;
-        *static_cast<unsigned char*>(value) = static_cast<unsigned char>(v);
-        return true;
-    case SQL_C_STINYINT:
-        if (!parseInteger(t, -128, 127, v)) return false;
-        *static_cast<signed char*>(value) = static_cast<signed char>(v);
-        return true;
-    case SQL_C_SSHORT:
-        if (!parseInteger(t, -32768, 32767, v)) return false;
-        *static_cast<SQLSMALLINT*>(value) = static_cast<SQLSMALLINT>(v);
-        return true;
-    case SQL_C_USHORT:
-        if (!parseInteger(t, 0, 65535, v)) return false;
-        *static_cast<SQLUSMALLINT*>(value) = static_cast<SQLUSMALLINT>(v);
-        return true;
+    case SQL_C_BIT: return putInteger<unsigned char>(t, 0, 1, value);
+    case SQL_C_UTINYINT: return putInteger<unsigned char>(t, 0, 255, value);
+    case SQL_C_STINYINT: return putInteger<signed char>(t, -128, 127, value);
+    case SQL_C_SSHORT: return putInteger<SQLSMALLINT>(t, -32768, 32767, value);
+    case SQL_C_USHORT: return putInteger<SQLUSMALLINT>(t, 0, 65535, value);
     case SQL_C_SLONG:
-        if (!parseInteger(t, std::numeric_limits<SQLINTEGER>::min(),
-                          std::numeric_limits<SQLINTEGER>::max(), v))
-            return false;
-        *static_cast<SQLINTEGER*>(value) = static_cast<SQLINTEGER>(v);
-        return true;
-    case SQL_C_ULONG: {
-        quint32 u = 0;
-        if (!parseUnsigned32(t, u)) return false;
-        *static_cast<SQLUINTEGER*>(value) = u;
-        return true;
-    }
+        return putInteger<SQLINTEGER>(t, std::numeric_limits<SQLINTEGER>::min(),
+                                      std::numeric_limits<SQLINTEGER>::max(), value);
+    case SQL_C_ULONG:
+        return putInteger<SQLUINTEGER>(t, 0, std::numeric_limits<SQLUINTEGER>::max(), value);
     case SQL_C_FLOAT: {
         double d = 0;
         if (!parseReal(t, d) || std::fabs(d) > std::numeric_limits<float>::max()) return false;
