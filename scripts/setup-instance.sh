@@ -21,6 +21,7 @@ DSN_NAME=RADIUSAccess
 DSN_OPTIONS=(
   JournalMode=WAL
   Timeout=10000
+  SyncPragma=NORMAL
 )
 
 # The instance directory, by the same rule the programs use.
