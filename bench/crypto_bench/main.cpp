@@ -3,8 +3,19 @@
 // blowfish_vs_openssl: the stored form of 100,000 short values (key schedule,
 // zero padding, ECB, hexadecimal text) against OpenSSL's Blowfish doing the
 // same work, its key schedule included, on every value. Goal: at most 1.5.
+//
+// reencrypt_vs_plain_update: the password change re-encrypting 100,000 stored
+// passwords (decipher under the old password, encipher under the new one,
+// positioned update, one transaction) against the same positioned updates
+// writing each value back unchanged, on a temporary SQLite database. Goal: at
+// most 1.3.
 
+#include "BenchSqliteSource.h"
+#include "RawOdbcSession.h"
 #include "StoredForm.h"
+#include "THdbc.h"
+#include "THenv.h"
+#include "TPasswordReencryptor.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -12,6 +23,7 @@
 #pragma GCC diagnostic pop
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 
@@ -19,6 +31,7 @@
 #include <chrono>
 #include <cstdio>
 #include <random>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -100,17 +113,68 @@ bool blowfishFigure()
     return true;
 }
 
-// ---------------------------------------------------------------------------
-// Second figure, to be added with the password change: re-encryption of
-// 100,000 password rows against plain positioned updates of the same rows.
-// Print it here as "RATIO <name> <value>" with its raw times.
-// ---------------------------------------------------------------------------
+// 100,000 password rows of 9 to 14 characters, stored as plain text.
+void addPasswordRows(const QString& dsn)
+{
+    RawOdbcSession session;
+    session.connectDataSource(dsn, QString(), QString());
+    session.exec(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+        "INSERT INTO ATTUSEDB (LOGONNAME, ATTID, ATTValue, AttOrder, ATTRequired) "
+        "SELECT 'user' || i, 2, 'pw-' || i || '-' || (i * 7919 % 1000), 0, 1 FROM n")
+                     .arg(ValueCount));
+}
+
+bool reencryptFigure()
+{
+    try {
+        BenchSqliteSource source;
+        const QString dsn = source.make();
+        addPasswordRows(dsn);
+        QObject dataModule;
+        auto* env = new THenv(&dataModule);
+        auto* dbc = new THdbc(&dataModule);
+        dbc->SetDataSource(dsn);
+        (void)env;
+
+        const QString a = QStringLiteral("First-Db-Password");
+        const QString b = QStringLiteral("Second-Db-Password");
+        const auto timed = [&](const QString& from, const QString& to) {
+            TPasswordReencryptor work(dbc);
+            const auto start = Clock::now();
+            if (!work.Run(from, to) || work.RowsWritten() != ValueCount)
+                throw std::runtime_error("re-encryption failed: " + work.ErrorText().toStdString());
+            return seconds(Clock::now() - start);
+        };
+        timed(QString(), a);  // the rows start out encrypted, as in use
+        // Alternating runs, best of each: a to b and back again, against
+        // rewriting the stored text as it is (no cipher at all).
+        double reencrypt = 0;
+        double plain = 0;
+        for (int repeat = 0; repeat < Repeats; ++repeat) {
+            const double r = repeat % 2 == 0 ? timed(a, b) : timed(b, a);
+            const double p = timed(QString(), QString());
+            reencrypt = repeat == 0 ? r : std::min(reencrypt, r);
+            plain = repeat == 0 ? p : std::min(plain, p);
+        }
+        std::printf("password change, %d rows: re-encryption %.3f s, plain positioned updates %.3f s\n",
+                    ValueCount, reencrypt, plain);
+        std::printf("RATIO reencrypt_vs_plain_update %.3f\n", reencrypt / plain);
+        return true;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "reencrypt: %s\n", e.what());
+        return false;
+    }
+}
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    QCoreApplication app(argc, argv);
     bool ok = blowfishFigure();
+    std::fflush(stdout);
+    ok = reencryptFigure() && ok;
     std::fflush(stdout);
     return ok ? 0 : 1;
 }
