@@ -7,6 +7,7 @@
 #include "THenv.h"
 #include "TODBCError.h"
 #include "TOEDBNavigator.h"
+#include "TOEComboBox.h"
 #include "TOEEdit.h"
 #include "TOEExtHstmt.h"
 #include "TOEGrid.h"
@@ -422,6 +423,44 @@ TEST_P(BoundGrid, NavigatorEnablesOnlyMovesForAReadOnlyStatementAndShowsRowsInBo
     EXPECT_EQ(nav.button(nbPrior)->autoRepeatDelay(), 800);
     EXPECT_EQ(nav.button(nbNext)->autoRepeatInterval(), 600);
     EXPECT_EQ(nav.button(nbDelete)->toolTip(), "Delete Record");
+}
+
+TEST_P(BoundGrid, BoundControlsShowTheRowAndWriteBackOnlyEditableOnes)
+{
+    db->exec("CREATE TABLE T (ID INTEGER PRIMARY KEY, NAME VARCHAR(20), NOTE VARCHAR(20))");
+    db->exec("INSERT INTO T (ID, NAME) VALUES (1, 'n1')");
+    db->exec("INSERT INTO T (ID, NAME) VALUES (2, 'n2')");
+    db->exec("INSERT INTO T (ID, NAME) VALUES (3, 'n3')");
+    QWidget form;
+    auto* name = new TOEEdit(&form);
+    name->setPopulateCol(2);
+    name->setEditable(true);
+    auto* panel = new QWidget(&form);  // controls inside child widgets count too
+    auto* note = new TOEEdit(panel);
+    note->setPopulateCol(3);
+    auto* names = new TOEComboBox(panel);
+    names->setPopulateCol(0);
+    names->setValues({false, {}, "SELECT NAME FROM T ORDER BY ID"});
+    TKeysetStmt stmt(&form);
+    stmt.SetHdbc(db->dbc);
+    stmt.SetExtendedFetch(true);
+    odbc([&] {
+        stmt.Populate(&form);
+        stmt.SetSQL("SELECT ID, NAME, NOTE FROM T ORDER BY ID");
+        ASSERT_TRUE(stmt.Prepare());
+        ASSERT_TRUE(stmt.Execute());
+        ASSERT_TRUE(stmt.FetchAbsolute(2));
+    });
+    EXPECT_EQ(names->count(), 3);
+    EXPECT_EQ(names->itemText(2), "n3");
+    EXPECT_EQ(name->text(), "n2");
+    EXPECT_EQ(note->text(), "NULL");
+    name->setText("renamed");
+    note->setText("ignored");
+    odbc([&] { EXPECT_TRUE(stmt.UpdateRow(1)); });
+    EXPECT_EQ(db->scalar("SELECT NAME FROM T WHERE ID = 2"), "renamed");
+    EXPECT_EQ(db->scalar("SELECT NOTE FROM T WHERE ID = 2"), "NULL");
+    EXPECT_EQ(db->scalar("SELECT NAME FROM T WHERE ID = 1"), "n1");
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, BoundGrid, ::testing::Values(TestDriver::SQLite, TestDriver::PostgreSQL),

@@ -23,9 +23,8 @@ QByteArray TKeyset::pack(const QList<Part>& key)
     return out;
 }
 
-void TKeyset::append(const QList<Part>& key, quint64 version)
+void TKeyset::appendPacked(const QByteArray& k, quint64 version)
 {
-    const QByteArray k = pack(key);
     m_offsets.push_back(quint64(m_arena.size()));
     m_lengths.push_back(quint32(k.size()));
     m_arena.append(k);

@@ -17,7 +17,8 @@ public:
 
     void clear();
     qint64 size() const { return qint64(m_offsets.size()); }
-    void append(const QList<Part>& key, quint64 version = 0);
+    void append(const QList<Part>& key, quint64 version = 0) { appendPacked(pack(key), version); }
+    void appendPacked(const QByteArray& key, quint64 version = 0);
     QList<Part> key(qint64 row) const;  // row from 0
     QByteArray packed(qint64 row) const;
     void replaceKey(qint64 row, const QList<Part>& key);

@@ -466,24 +466,23 @@ bool TKeysetStmt::Execute()
     return true;
 }
 
-QList<TKeyset::Part> TKeysetStmt::keyOf(const Scratch& s, int srow) const
+void TKeysetStmt::packKey(const Scratch& s, int srow, QByteArray& out) const
 {
-    QList<TKeyset::Part> key;
+    // The packed form of TKeyset, straight from the buffers.
+    out.clear();
     for (int k = 0; k < m_keyCols.size(); ++k) {
         const ColumnBinding& b = s.cols[size_t(m_numCols + k)];
         const SQLLEN ind = b.Indicators[size_t(srow)];
-        TKeyset::Part p;
-        if (ind == SQL_NULL_DATA) {
-            p.null = true;
-        } else {
-            const char* e = static_cast<const char*>(b.Element(srow));
+        qint32 len = -1;
+        const char* e = static_cast<const char*>(b.Element(srow));
+        if (ind != SQL_NULL_DATA) {
             const SQLLEN n = ind == SQL_NO_TOTAL ? SQLLEN(qstrnlen(e, size_t(b.ElementSize))) : ind;
             if (n >= b.ElementSize) throw ODBCOther(QStringLiteral("A key value is too long for the grid."));
-            p.bytes = QByteArray(e, int(n));
+            len = qint32(n);
         }
-        key.append(p);
+        out.append(reinterpret_cast<const char*>(&len), sizeof len);
+        if (len > 0) out.append(e, len);
     }
-    return key;
 }
 
 void TKeysetStmt::copyRow(const Scratch& s, int srow, int row)
@@ -520,6 +519,7 @@ quint64 TKeysetStmt::rowVersion(int row) const
 void TKeysetStmt::streamTo(qint64 last, qint64 from)
 {
     const int r = std::max<int>(1, m_rowSetSize);
+    QByteArray packed;
     while (!m_streamEnded && m_keys.size() < last) {
         SQLULEN fetched = 0;
         const SQLRETURN rc = SQLExtendedFetch(m_stream, SQL_FETCH_NEXT, 0, &fetched,
@@ -538,7 +538,8 @@ void TKeysetStmt::streamTo(qint64 last, qint64 from)
                 m_fresh[size_t(row)] = true;
                 version = rowVersion(row);
             }
-            m_keys.append(keyOf(*m_streamBuf, j), version);
+            packKey(*m_streamBuf, j, packed);
+            m_keys.appendPacked(packed, version);
         }
         if (int(fetched) < r) {
             m_streamEnded = true;
@@ -617,11 +618,13 @@ void TKeysetStmt::refetch(const QList<int>& rows)
     Scratch s(m_columns, m_numCols, m_keyCols, std::max<int>(1, m_rowSetSize));
     check(s.bind(m_work), main, m_work);
     QSet<int> seen;
+    QByteArray packed;
     SQLRETURN frc;
     while ((frc = SQLExtendedFetch(m_work, SQL_FETCH_NEXT, 0, &s.fetched, s.status.data())) != SQL_NO_DATA) {
         check(frc, main, m_work);
         for (int j = 0; j < int(s.fetched); ++j) {
-            const auto it = wanted.constFind(TKeyset::pack(keyOf(s, j)));
+            packKey(s, j, packed);
+            const auto it = wanted.constFind(packed);
             if (it == wanted.constEnd() || seen.contains(*it)) continue;
             const int row = *it;
             seen.insert(row);

@@ -94,7 +94,7 @@ private:
     void refetch(const QList<int>& rows);
     void copyRow(const Scratch& s, int srow, int row);
     quint64 rowVersion(int row) const;
-    QList<TKeyset::Part> keyOf(const Scratch& s, int srow) const;
+    void packKey(const Scratch& s, int srow, QByteArray& out) const;
     void bindUserParams(SQLHSTMT st);
     int bindKey(SQLHSTMT st, int no, const QList<TKeyset::Part>& key, const QList<int>& cols,
                 std::vector<QByteArray>& keep, std::vector<SQLLEN>& lens);

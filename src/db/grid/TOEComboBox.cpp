@@ -4,22 +4,11 @@
 
 TOEComboBox::TOEComboBox(QWidget* parent) : QComboBox(parent) {}
 
-void TOEComboBox::setValues(const TComboValues& v)
+void TOEComboBox::showItems()
 {
-    m_values = v;
     clear();
     for (const TValuePair& p : m_values.Items) addItem(p.Display);
     setCurrentIndex(-1);
-}
-
-void TOEComboBox::setPairs(const QStringList& texts)
-{
-    TComboValues v = m_values;
-    v.Items.clear();
-    for (const QString& t : texts) v.Items.append({t, t});
-    const bool wasStatic = m_values.Static;
-    setValues(v);
-    m_values.Static = wasStatic;
 }
 
 QString TOEComboBox::Value() const

@@ -10,9 +10,8 @@ TOERadioGroup::TOERadioGroup(QWidget* parent) : QGroupBox(parent)
     m_layout = new QVBoxLayout(this);
 }
 
-void TOERadioGroup::setValues(const TRadioValues& v)
+void TOERadioGroup::showItems()
 {
-    m_values = v;
     for (QAbstractButton* b : m_group->buttons()) {
         m_group->removeButton(b);
         delete b;
@@ -22,14 +21,6 @@ void TOERadioGroup::setValues(const TRadioValues& v)
         m_group->addButton(b, i);
         m_layout->addWidget(b);
     }
-}
-
-void TOERadioGroup::setPairs(const QStringList& texts)
-{
-    TRadioValues v = m_values;
-    v.Items.clear();
-    for (const QString& t : texts) v.Items.append({t, t});
-    setValues(v);
 }
 
 int TOERadioGroup::ItemIndex() const { return m_group->checkedId(); }
