@@ -28,8 +28,8 @@ public:
     // Runs the import window. Returns true when a conversion ran (it then has
     // written the conversion log).
     std::function<bool(QWidget* owner)> import;
-    // Runs the change-password dialog; returns its text (shorter than 8
-    // characters when nothing is to be stored, e.g. "1" on cancel).
+    // Runs the change-password dialog; returns the new password (at least 8
+    // characters, or empty for plain text), or "1" on cancel.
     std::function<QString(QWidget* owner, const QString& title)> password;
     // The log viewer.
     std::function<void(QWidget* owner)> logs;

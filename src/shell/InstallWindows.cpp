@@ -8,8 +8,13 @@
 #include "InstallWindows.h"
 
 #include "ConsoleWindows.h"
+#include "TNewPassFrm.h"
+#include "TRadOEDM.h"
 
 void installConsoleWindows(ConsoleWindows& windows)
 {
-    (void)windows;
+    windows.password = [](QWidget* owner, const QString& title) {
+        TRadOEDM* dm = TRadOEDM::instance();
+        return ChangeServerPassword(owner, title, dm ? dm->Hdbc1 : nullptr);
+    };
 }

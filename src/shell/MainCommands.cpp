@@ -67,8 +67,12 @@ void MainCommands::password(QWidget* owner)
     if (!run) return;
     TNewReg reg(ConfigFamily::AuthService);
     const QString text = run(owner, QApplication::applicationDisplayName());
-    if (text.size() >= MinPasswordLength) reg.WriteString(ConfigValues::EncryptionPassword.sectionName(),
-                                                          ConfigValues::EncryptionPassword.identName(), text);
+    // Empty comes back only from an OK that stored every password as plain
+    // text: keeping the old password then would make the users window and the
+    // next change decipher plain text. 1 to 7 characters ("1" is cancel) never.
+    if (text.size() >= MinPasswordLength || text.isEmpty())
+        reg.WriteString(ConfigValues::EncryptionPassword.sectionName(), ConfigValues::EncryptionPassword.identName(),
+                        text);
 }
 
 void MainCommands::welcomeMessage(QWidget* owner, const CompanionLibrary& library)

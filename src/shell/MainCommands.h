@@ -27,8 +27,9 @@ public:
     // conversion log dataDir + "cvtlog.txt" in place of its lines.
     static void import(QWidget* owner, const QString& dataDir, TDebugMemo& memo);
 
-    // The change-password dialog; a returned text of at least 8 characters
-    // becomes the database encryption password.
+    // The change-password dialog; a returned text of at least 8 characters,
+    // or an empty one (the passwords are now stored as plain text), becomes
+    // the database encryption password.
     static void password(QWidget* owner);
     static constexpr int MinPasswordLength = 8;
 

@@ -644,8 +644,11 @@ struct PasswordCase {
 
 class PasswordRule : public MainWindow, public ::testing::WithParamInterface<PasswordCase> {};
 
-TEST_P(PasswordRule, OnlyEightCharactersOrMoreAreStored)
+TEST_P(PasswordRule, EightCharactersOrMoreOrEmptyReplaceTheStoredPassword)
 {
+    TNewReg(ConfigFamily::AuthService)
+        .WriteString(ConfigValues::EncryptionPassword.sectionName(), ConfigValues::EncryptionPassword.identName(),
+                     QStringLiteral("Previous1"));
     QString title;
     ConsoleWindows::instance().password = [&](QWidget*, const QString& t) {
         title = t;
@@ -655,13 +658,13 @@ TEST_P(PasswordRule, OnlyEightCharactersOrMoreAreStored)
     w->EncryptionPassword1->trigger();
     EXPECT_EQ(title, QStringLiteral("Quillmarsh RADIUS Server"));
     EXPECT_EQ(authKeyValue(ConfigValues::EncryptionPassword),
-              GetParam().stored ? QString::fromUtf8(GetParam().returned) : QStringLiteral("<absent>"));
+              GetParam().stored ? QString::fromUtf8(GetParam().returned) : QStringLiteral("Previous1"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PasswordRule,
                          ::testing::Values(PasswordCase{"Seven", "abcdefg", false}, PasswordCase{"Eight", "abcdefgh", true},
                                            PasswordCase{"CancelGivesOne", "1", false},
-                                           PasswordCase{"Empty", "", false},
+                                           PasswordCase{"EmptyAfterPlainText", "", true},
                                            PasswordCase{"LongWithQuote", "pa'ss wörd; DROP", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
