@@ -198,4 +198,16 @@ TEST(ReencryptorWithoutConnection, ReportsTheMissingLinkAndTouchesNothing)
     EXPECT_EQ(work.ErrorText(), "Property Hdbc of TNewPassFrm not set.");
 }
 
+TEST(ReencryptorWithoutConnection, ADataSourceThatCannotBeReachedGivesTheDriverManagersText)
+{
+    QObject dataModule;
+    new THenv(&dataModule);
+    auto* dbc = new THdbc(&dataModule);
+    dbc->SetDataSource("NoSuchRadiusSource");
+    TPasswordReencryptor work(dbc);
+    EXPECT_FALSE(work.Run("", "NewPass8"));
+    EXPECT_TRUE(work.ErrorText().contains("not found")) << work.ErrorText().toStdString();
+    EXPECT_FALSE(dbc->Connected());
+}
+
 }  // namespace
