@@ -463,6 +463,32 @@ TEST_P(BoundGrid, BoundControlsShowTheRowAndWriteBackOnlyEditableOnes)
     EXPECT_EQ(db->scalar("SELECT NAME FROM T WHERE ID = 1"), "n1");
 }
 
+// Without a write-ahead log a streaming reader would hold a lock that blocks
+// every writer; the grid then reads the keys to the end at once and lets go.
+TEST(RollbackJournal, OpenGridDoesNotBlockWriters)
+{
+    const QString dsn = TestEnv::makeDsn(TestDriver::SQLite, "GRIDJOURNAL", {{"JournalMode", "DELETE"}, {"Timeout", "2000"}});
+    TestEnv::exec(dsn, "CREATE TABLE T (ID INTEGER PRIMARY KEY, NAME VARCHAR(20))");
+    for (int i = 1; i <= 200; ++i) TestEnv::exec(dsn, QStringLiteral("INSERT INTO T VALUES (%1, 'n')").arg(i));
+    ASSERT_EQ(TestEnv::scalar(dsn, "PRAGMA journal_mode"), "delete");
+    QObject owner;
+    auto* env = new THenv(&owner);
+    auto* dbc = new THdbc(&owner);
+    dbc->SetHenv(env);
+    dbc->SetDataSource(dsn);
+    TOEGrid grid;
+    grid.setHdbc(dbc);
+    grid.setSQL("SELECT ID, NAME FROM T ORDER BY ID");
+    ASSERT_TRUE(grid.Execute());
+    EXPECT_TRUE(grid.Statement()->EndReached());
+    EXPECT_NO_THROW(TestEnv::exec(dsn, "UPDATE T SET NAME = 'other' WHERE ID = 150"));
+    grid.Columns()[2].Editable = true;
+    grid.commitCellText(2, 1, "first");
+    grid.ApplyUpdates();
+    EXPECT_EQ(TestEnv::scalar(dsn, "SELECT NAME FROM T WHERE ID = 1"), "first");
+    dbc->Release();
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, BoundGrid, ::testing::Values(TestDriver::SQLite, TestDriver::PostgreSQL),
                          [](const auto& info) { return testDriverName(info.param); });
 INSTANTIATE_TEST_SUITE_P(Drivers, AttributeGrid, ::testing::Values(TestDriver::SQLite, TestDriver::PostgreSQL),

@@ -410,6 +410,9 @@ void TOEGrid::adjustWindow()
     bringRowIntoView();
 }
 
+// The view moves its current cell before it scrolls, so the row placed here
+// is never overridden by the selection that caused the scroll; no selection
+// needs refusing after a slide.
 void TOEGrid::bringRowIntoView()
 {
     if (RowCount() <= FixedRows()) return;
@@ -471,7 +474,6 @@ void TOEGrid::slideDown()
     ++m_firstBlock;
     setTopRow(newTop);
     setRow(newRow);
-    m_allowSelect = false;
 }
 
 void TOEGrid::slideUp()
@@ -496,5 +498,4 @@ void TOEGrid::slideUp()
     --m_firstBlock;
     setTopRow(newTop);
     setRow(newRow);
-    m_allowSelect = false;
 }

@@ -109,6 +109,5 @@ private:
     int m_lastTopRow = 0;
     int m_margin = 0;
     bool m_busy = false;
-    bool m_allowSelect = true;
     bool m_opened = false;
 };
