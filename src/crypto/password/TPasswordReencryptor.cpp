@@ -29,7 +29,8 @@ bool TPasswordReencryptor::Run(const QString& oldPassword, const QString& newPas
     TWholeTextStmt stmt;
     stmt.SetOwnerName(OwnerName);
     stmt.SetHdbc(m_hdbc);
-    // Set before the statement is allocated: drivers take them only then.
+    // Once, before the first allocation: the driver manager refuses them on a
+    // prepared statement.
     stmt.SetExtendedFetch(true);
     stmt.SetConcurrencyType(SQL_CONCUR_LOCK);
     stmt.SetCursorType(SQL_CURSOR_DYNAMIC);
