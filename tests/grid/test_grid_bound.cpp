@@ -247,6 +247,87 @@ TEST_P(BoundGrid, ScrollingToTheEndAndBackKeepsVisibleRowsAndWritesMarkedRowsBac
     EXPECT_TRUE(failures.empty());
 }
 
+TEST_P(AttributeGrid, EveryGridStatementOfTheConsoleRunsKeyed)
+{
+    struct Case {
+        const char* sql;
+        int cols;
+    };
+    const Case cases[] = {
+        {"Select A.ATTName, G.AttValue, G.AttOrder, G.AttRequired, G.GroupID FROM ATTGRPDT G INNER JOIN ATTDB A "
+         "ON G.ATTID = A.ATTID WHERE G.GroupID = (?) ORDER BY A.ATTName", 5},
+        {"Select ALL N.NASIPAddress, N.NASName, N.Secret, V.VendorName from NAS N INNER JOIN VENDOR V ON "
+         "N.NASVendorID = V.VendorID ORDER BY V.VendorName", 4},
+        {"SELECT ALL A.ATTID,  A.ATTEncoding, A.ATTName,  A.ATTType,  V.VendorName FROM ATTDB A INNER JOIN VENDOR V "
+         "ON A.ATTVendor = V.VendorID ORDER BY V.VendorName", 5},
+        {"SELECT ATTValues, ATTValueName, ATTEncoding, ATTID FROM ATTVALUE WHERE ATTID = ? ORDER BY ATTValueName", 4},
+        {"SELECT ALL VendorID, VendorName FROM VENDOR ORDER BY VendorID", 2},
+        {"SELECT RequestID, UserName, RTime, Port, IPAddr FROM REQLOG ORDER BY RTime", 5},
+        {"SELECT LogonName, SessionID, SessionDate, SessionStartTime, SessionTime FROM SSTIME WHERE LogonName = ?", 5},
+    };
+    qint16 id = 5;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        TOEGrid g;
+        g.setHdbc(db->dbc);
+        g.setSQL(c.sql);
+        odbc([&] {
+            if (QString(c.sql).contains("GroupID = (?)") || QString(c.sql).contains("ATTID = ?"))
+                g.BindParam(1, SQL_C_SSHORT, &id, SQL_SMALLINT);
+            else if (QString(c.sql).contains('?'))
+                g.BindParam(1, SQL_C_CHAR, logon, SQL_CHAR);
+            ASSERT_TRUE(g.Execute());
+        });
+        EXPECT_EQ(g.Statement()->mode(), TKeysetStmt::Mode::Keyset) << g.Statement()->driverCursorReason().toStdString();
+        EXPECT_EQ(g.Statement()->NumCols(), c.cols);
+    }
+}
+
+TEST_P(AttributeGrid, EditingANasSecretThroughTheVendorJoinChangesOnlyThatNas)
+{
+    db->exec("INSERT INTO NAS (NASIPAddress, NASName, Secret, NASVendorID, VendorName) VALUES ('10.0.0.1', 'a', 's', 0, 'Standard RADIUS')");
+    db->exec("INSERT INTO NAS (NASIPAddress, NASName, Secret, NASVendorID, VendorName) VALUES ('10.0.0.2', 'b', 's', 0, 'Standard RADIUS')");
+    TOEGrid g;
+    g.resize(400, 300);
+    g.setHdbc(db->dbc);
+    g.Columns()[3] = TColumn::text("Secret", 80, true);
+    g.setSQL("Select ALL N.NASIPAddress, N.NASName, N.Secret, V.VendorName from NAS N INNER JOIN VENDOR V ON "
+             "N.NASVendorID = V.VendorID ORDER BY N.NASIPAddress");
+    odbc([&] { ASSERT_TRUE(g.Execute()); });
+    ASSERT_EQ(g.cell(1, 2), "10.0.0.2");
+    g.commitCellText(3, 2, "new secret");
+    odbc([&] { g.ApplyUpdates(); });
+    EXPECT_EQ(db->scalar("SELECT Secret FROM NAS WHERE NASIPAddress = '10.0.0.2'"), "new secret");
+    EXPECT_EQ(db->scalar("SELECT Secret FROM NAS WHERE NASIPAddress = '10.0.0.1'"), "s");
+    EXPECT_EQ(db->scalar("SELECT VendorName FROM VENDOR WHERE VendorID = 0"), "Standard RADIUS");
+}
+
+TEST_P(BoundGrid, RowsOfATableWithoutKeyAreNeverChangedTwice)
+{
+    db->exec("CREATE TABLE S (WHO VARCHAR(20), N INTEGER)");
+    db->exec("INSERT INTO S VALUES ('a', 1)");
+    db->exec("INSERT INTO S VALUES ('a', 1)");
+    db->exec("INSERT INTO S VALUES ('b', 2)");
+    grid->Columns()[1] = TColumn::text("Who", 80, true);
+    grid->setSQL("SELECT WHO, N FROM S ORDER BY N");
+    odbc([&] { ASSERT_TRUE(grid->Execute()); });
+    ASSERT_EQ(grid->Statement()->mode(), TKeysetStmt::Mode::Keyset);
+    grid->commitCellText(1, 1, "x");
+    grid->commitCellText(1, 3, "y");
+    odbc([&] { grid->ApplyUpdates(); });
+    EXPECT_EQ(db->scalar("SELECT WHO FROM S WHERE N = 2"), "y");
+    if (GetParam() == TestDriver::SQLite) {
+        // The driver's row identifier tells the two alike rows apart.
+        EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM S WHERE WHO = 'x'"), "1");
+        EXPECT_TRUE(failures.empty());
+    } else {
+        // Nothing tells them apart: neither changes, and the grid says so.
+        EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM S WHERE WHO = 'a'"), "2");
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_EQ(failures[0].text, "Update failed because of unknown reason.");
+    }
+}
+
 TEST_P(AttributeGrid, EditingOneJoinedRowChangesOnlyThatBaseRow)
 {
     grid->commitCellText(3, row6, "changed");

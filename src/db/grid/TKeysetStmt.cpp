@@ -587,13 +587,14 @@ void TKeysetStmt::refetch(const QList<int>& rows)
     if (rows.isEmpty()) return;
     QList<int> all;
     for (int k = 0; k < m_keyCols.size(); ++k) all << k;
-    QHash<QByteArray, int> wanted;
+    // Rows alike in every key column (a table without key) share one entry.
+    QHash<QByteArray, QList<int>> wanted;
     QList<QList<TKeyset::Part>> keys;
     QStringList conds;
     for (int row : rows) {
         const qint64 idx = m_start - 1 + row;
         keys.append(m_keys.key(idx));
-        wanted.insert(m_keys.packed(idx), row);
+        wanted[m_keys.packed(idx)].append(row);
         conds << keyCondition(QStringLiteral("qrs_q."), all, keys.back(), {});
     }
     const QString sql = QStringLiteral("SELECT * FROM (") + m_refetchBase + QStringLiteral(") qrs_q WHERE ") +
@@ -624,9 +625,9 @@ void TKeysetStmt::refetch(const QList<int>& rows)
         check(frc, main, m_work);
         for (int j = 0; j < int(s.fetched); ++j) {
             packKey(s, j, packed);
-            const auto it = wanted.constFind(packed);
-            if (it == wanted.constEnd() || seen.contains(*it)) continue;
-            const int row = *it;
+            const auto it = wanted.find(packed);
+            if (it == wanted.end() || it->isEmpty()) continue;
+            const int row = it->takeFirst();
             seen.insert(row);
             copyRow(s, j, row);
             const qint64 idx = m_start - 1 + row;
