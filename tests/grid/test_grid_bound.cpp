@@ -328,6 +328,18 @@ TEST_P(BoundGrid, RowsOfATableWithoutKeyAreNeverChangedTwice)
     }
 }
 
+TEST_P(AttributeGrid, ExecutingAgainReadsTheParameterBufferAsItIsNow)
+{
+    grid->commitCellText(3, row1, "dropped");  // marks do not survive a new result set
+    strcpy(logon, "eve");
+    odbc([&] { ASSERT_TRUE(grid->Execute()); });
+    EXPECT_EQ(grid->RowCount(), grid->FixedRows() + 1);
+    EXPECT_EQ(grid->cell(1, 1), "eve");
+    EXPECT_EQ(marker(1), "");
+    odbc([&] { grid->ApplyUpdates(); });
+    EXPECT_EQ(value(1), "same");
+}
+
 TEST_P(AttributeGrid, EditingOneJoinedRowChangesOnlyThatBaseRow)
 {
     grid->commitCellText(3, row6, "changed");

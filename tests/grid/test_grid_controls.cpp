@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -86,6 +87,48 @@ TEST(CellStates, EachKindMapsValuesByTheMatchingRule)
     EXPECT_EQ(s.Index, 1);
     s.assign(pic, "");
     EXPECT_EQ(s.Index, -1);
+}
+
+namespace {
+// A grid that records what the user changed.
+class RecordingGrid : public TExtendedGrid {
+public:
+    QStringList changes;
+    int deletes = 0;
+
+protected:
+    void cellChanged(int col, int row) override { changes << QStringLiteral("%1,%2").arg(col).arg(row); }
+    void deleteKeyPressed() override { ++deletes; }
+};
+}  // namespace
+
+TEST(ExtendedGrid, InPlaceEditingReportsOnlyAChangedText)
+{
+    RecordingGrid g;
+    g.Columns()[1] = TColumn::text("Name", 80, true);
+    g.Columns()[2] = TColumn::text("Fixed", 80, false);
+    g.setColCount(3);
+    g.setRowCount(4);
+    g.setCell(1, 2, "old");
+    g.resize(300, 200);
+    g.show();
+    g.setFocus();
+    g.setCurrentIndex(g.model()->index(1, 1));  // grid row 2
+    QTest::keyClick(&g, Qt::Key_N);  // typing opens the in-place editor
+    auto* editor = g.findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, "ew");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();  // the view commits the editor's text when its turn comes
+    EXPECT_EQ(g.cell(1, 2), "new");
+    EXPECT_EQ(g.changes, QStringList{"1,2"});
+    g.commitCellText(1, 2, "new");  // the same text again changes nothing
+    EXPECT_EQ(g.changes.size(), 1);
+    g.setCurrentIndex(g.model()->index(1, 2));
+    QTest::keyClick(&g, Qt::Key_X);  // not an editable column
+    EXPECT_EQ(g.cell(2, 2), "");
+    QTest::keyClick(&g, Qt::Key_Delete);
+    EXPECT_EQ(g.deletes, 1);
 }
 
 TEST(CheckBoxes, DefaultValuesReadBackAsTheStateOnlyWhenItChanged)
