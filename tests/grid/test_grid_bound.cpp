@@ -158,12 +158,16 @@ TEST_P(BoundGrid, FewerRowsThanABlockFillOnlyTheirRows)
     db->exec("CREATE TABLE T (ID INTEGER PRIMARY KEY, NAME VARCHAR(20))");
     db->fillNumbered("T", 5);
     db->exec("UPDATE T SET NAME = NULL WHERE ID = 4");
+    grid->Columns()[1] = TColumn::text("Number", 50);
     grid->setSQL("SELECT ID, NAME FROM T ORDER BY ID");
     odbc([&] { ASSERT_TRUE(grid->Execute()); });
     EXPECT_EQ(grid->RowCount(), grid->FixedRows() + 5);
     EXPECT_EQ(grid->cell(1, 5), "5");
     EXPECT_EQ(grid->cell(2, 4), "NULL");
-    EXPECT_EQ(grid->Columns().at(1).Title, GetParam() == TestDriver::SQLite ? "ID" : "id");
+    // The window's title stays; a column it did not describe takes the driver's name.
+    EXPECT_EQ(grid->Columns().at(1).Title, "Number");
+    EXPECT_EQ(grid->Columns().at(2).Title, GetParam() == TestDriver::SQLite ? "NAME" : "name");
+    EXPECT_EQ(grid->ColCount(), 3);
     grid->setTopRow(3);
     EXPECT_EQ(grid->Blocks(), 1);
     EXPECT_EQ(grid->FirstBlock(), 1);

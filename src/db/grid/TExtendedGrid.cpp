@@ -25,7 +25,7 @@ TExtendedGrid::TExtendedGrid(QWidget* parent) : QTableView(parent)
     horizontalHeader()->setMinimumSectionSize(0);
     horizontalHeader()->setHighlightSections(false);
     m_model->setFixedCols(m_fixedCols);
-    m_model->setShape(4, 4);  // the platform grid starts with a few empty cells
+    m_model->setShape(0, 1);  // the fixed column; the column list and the data add the rest
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { onScrolled(); });
 }
 
@@ -33,6 +33,8 @@ TExtendedGrid::~TExtendedGrid() = default;
 
 void TExtendedGrid::applyColumns()
 {
+    // Every described column is a grid column.
+    if (ColCount() < m_columns.count()) m_model->setShape(m_model->rowCount(), m_columns.count());
     for (int c = 0; c < ColCount(); ++c) {
         const TColumn& col = m_columns.at(c);
         setColumnWidth(c, col.Width);

@@ -47,6 +47,7 @@ QVariant TGridModel::headerData(int section, Qt::Orientation o, int role) const
     if (o != Qt::Horizontal) return {};
     const TColumn& col = m_columns.at(section);
     if (role == Qt::DisplayRole) return col.Title;
+    if (role == Qt::FontRole) return col.TitleFont.toFont(QGuiApplication::font());
     if (role == Qt::TextAlignmentRole) {
         const Qt::Alignment h = col.TitleAlignment == caCenter ? Qt::AlignHCenter
                                 : col.TitleAlignment == caRight ? Qt::AlignRight

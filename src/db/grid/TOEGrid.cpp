@@ -104,6 +104,7 @@ bool TOEGrid::Execute()
     const int numCols = m_stmt->NumCols();
     const int f = FixedRows(), fc = FixedCols();
     if (fc > 0 && Columns().at(0).Kind != ckPicture) Columns()[0] = TColumn::marker();
+    applyColumns();  // the window's columns are not "added" ones
     const int oldCols = ColCount();
     if (oldCols < numCols + fc) setColCount(numCols + fc);
     setRowCount(f + m_m);
