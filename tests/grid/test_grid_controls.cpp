@@ -131,6 +131,35 @@ TEST(ExtendedGrid, InPlaceEditingReportsOnlyAChangedText)
     EXPECT_EQ(g.deletes, 1);
 }
 
+TEST(ExtendedGrid, CheckBoxCellsToggleOnSpaceAndClickWhenEditable)
+{
+    RecordingGrid g;
+    g.Columns()[1] = TColumn::checkBox("Required", 60, "1", "0");
+    g.setColCount(2);
+    g.setRowCount(3);
+    g.setCellValue(1, 1, "0");
+    g.setCellValue(1, 2, "5");  // matches neither: grayed
+    g.resize(300, 200);
+    g.show();
+    QStringList told;
+    g.OnCheckBoxChanged = [&](TExtendedGrid*, int col, int row, TCheckBoxState st, const QString& v) {
+        told << QStringLiteral("%1,%2,%3,%4").arg(col).arg(row).arg(int(st)).arg(v);
+    };
+    g.setCurrentIndex(g.model()->index(0, 1));
+    QTest::keyClick(&g, Qt::Key_Space);
+    EXPECT_EQ(g.cellContent(1, 1), "1");
+    const QPoint cell = g.visualRect(g.model()->index(0, 1)).center();
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, cell);
+    EXPECT_EQ(g.cellContent(1, 1), "0");
+    g.setCurrentIndex(g.model()->index(1, 1));
+    QTest::keyClick(&g, Qt::Key_Space);  // grayed stays grayed
+    EXPECT_EQ(g.cellState(1, 2).State, cbGrayed);
+    g.setEditingAllowed(false);
+    EXPECT_FALSE(g.toggleCheckBox(1, 1));
+    EXPECT_EQ(told, (QStringList{"1,1,1,1", "1,1,0,0"}));
+    EXPECT_EQ(g.changes, (QStringList{"1,1", "1,1"}));
+}
+
 TEST(CheckBoxes, DefaultValuesReadBackAsTheStateOnlyWhenItChanged)
 {
     TOECheckBox box;

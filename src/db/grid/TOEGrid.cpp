@@ -56,10 +56,8 @@ void TOEGrid::setMaxGridItems(qint32 n)
 
 void TOEGrid::allocStatement()
 {
-    if (!m_stmt) {
-        m_stmt = new TKeysetStmt(this);
-        m_stmt->SetOwnerName(objectName());
-    }
+    if (!m_stmt) m_stmt = new TKeysetStmt(this);
+    m_stmt->SetOwnerName(objectName());  // messages name the grid
     // Whatever the owner set elsewhere: extended fetch through a keyset cursor
     // with row-version concurrency.
     m_stmt->SetHdbc(m_hdbc);
