@@ -560,6 +560,56 @@ TEST_P(BoundGrid, BoundControlsShowTheRowAndWriteBackOnlyEditableOnes)
     EXPECT_EQ(db->scalar("SELECT NAME FROM T WHERE ID = 1"), "n1");
 }
 
+TEST_P(BoundGrid, KeysetStatementScrollsLikeAKeysetCursor)
+{
+    db->exec("CREATE TABLE T (ID INTEGER PRIMARY KEY, NAME VARCHAR(20))");
+    db->fillNumbered("T", 150);
+    TKeysetStmt stmt;
+    stmt.SetHdbc(db->dbc);
+    stmt.SetExtendedFetch(true);
+    stmt.SetRowSetSize(64);
+    stmt.SetSQL("SELECT ID, NAME FROM T ORDER BY ID DESC");
+    odbc([&] { ASSERT_TRUE(stmt.Prepare() && stmt.Execute()); });
+    ASSERT_EQ(stmt.mode(), TKeysetStmt::Mode::Keyset);
+    struct Step {
+        SQLUSMALLINT type;
+        SQLLEN row;
+        bool found;
+        int firstId, rows;
+    };
+    const Step steps[] = {
+        {SQL_FETCH_FIRST, 0, true, 150, 64},   {SQL_FETCH_NEXT, 0, true, 86, 64},
+        {SQL_FETCH_NEXT, 0, true, 22, 22},     {SQL_FETCH_NEXT, 0, false, 0, 0},
+        {SQL_FETCH_PRIOR, 0, true, 64, 64},    {SQL_FETCH_ABSOLUTE, -1, true, 1, 1},
+        {SQL_FETCH_ABSOLUTE, 200, false, 0, 0}, {SQL_FETCH_LAST, 0, true, 64, 64},
+        {SQL_FETCH_ABSOLUTE, 10, true, 141, 64}, {SQL_FETCH_RELATIVE, -9, true, 150, 64},
+        {SQL_FETCH_PRIOR, 0, false, 0, 0},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(QStringLiteral("fetch %1 %2").arg(st.type).arg(st.row).toStdString());
+        bool found = false;
+        odbc([&] { found = stmt.Fetch(st.type, st.row); });
+        ASSERT_EQ(found, st.found);
+        if (!found) continue;
+        EXPECT_EQ(stmt.ColText(1, 1), QString::number(st.firstId));
+        EXPECT_EQ(int(stmt.RowsFetched()), st.rows);
+    }
+    // Changed and deleted rows show in the statuses when the rowset is read again.
+    odbc([&] { ASSERT_TRUE(stmt.FetchFirst()); });
+    db->exec("UPDATE T SET NAME = 'changed' WHERE ID = 149");
+    db->exec("DELETE FROM T WHERE ID = 148");
+    odbc([&] { ASSERT_TRUE(stmt.RefreshRow(0)); });
+    EXPECT_EQ(stmt.RowStatus(1), SQL_ROW_SUCCESS);
+    EXPECT_EQ(stmt.RowStatus(2), SQL_ROW_UPDATED);
+    EXPECT_EQ(stmt.ColText(2, 2), "changed");
+    EXPECT_EQ(stmt.RowStatus(3), SQL_ROW_DELETED);
+    EXPECT_EQ(int(stmt.RowsFetched()), 64);
+    odbc([&] { ASSERT_TRUE(stmt.FetchFirst()); });
+    EXPECT_EQ(stmt.RowStatus(2), SQL_ROW_SUCCESS);  // changed since last read: no longer
+    EXPECT_EQ(stmt.RowStatus(3), SQL_ROW_DELETED);  // a gone row stays in its place
+    stmt.Release();
+}
+
 // Without a write-ahead log a streaming reader would hold a lock that blocks
 // every writer; the grid then reads the keys to the end at once and lets go.
 TEST(RollbackJournal, OpenGridDoesNotBlockWriters)
