@@ -9,4 +9,12 @@ build=${QRS_BUILD_DIR:-$root/build}
 if [ -x "$root/scripts/setup-instance.sh" ]; then
   "$root/scripts/setup-instance.sh" "$build/bin"
 fi
+# The service manager the console and the services talk to; started once and
+# left running.
+if [ -x "$root/scripts/start-svcmgr.sh" ]; then
+  "$root/scripts/start-svcmgr.sh" "$build/bin"
+fi
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  exec "$root/scripts/console-headless.sh" "$build/bin/qrsconsole" "$@"
+fi
 exec "$build/bin/qrsconsole" "$@"

@@ -9,7 +9,8 @@ PKGS=(
   postgresql
   libgtest-dev libgmock-dev
   libssl-dev
-  xvfb xauth
+  xvfb xauth x11vnc
+  poppler-utils
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -17,6 +17,8 @@ THelpViewer::THelpViewer(const QString& folder, QWidget* parent)
     : QWidget(parent, Qt::Window), m_catalog(folder)
 {
     setObjectName(QStringLiteral("THelpViewer"));
+    // Closing the main window ends the console even while help is open.
+    setAttribute(Qt::WA_QuitOnClose, false);
     setWindowTitle(tr("Quillmarsh RADIUS Server Help"));
     auto* splitter = new QSplitter(this);
     Tabs = new QTabWidget(splitter);

@@ -15,6 +15,7 @@
 #include "TErrorDisplay.h"
 #include "TFormPosition.h"
 #include "TStartupForm.h"
+#include "ToolbarIcons.h"
 #include "WaitCursor.h"
 
 #include <QCloseEvent>
@@ -25,7 +26,6 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
-#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 
@@ -126,18 +126,18 @@ void TMainFrom::buildControls()
         QToolButton** field;
         const char* name;
         const char* hint;
-        QStyle::StandardPixmap icon;
+        ToolbarIcons::Kind icon;
         int gapBefore;
     };
     const ButtonSpec buttons[] = {
-        {&ImportButton, "ImportButton", "Import your old UNIX Radius User Database", QStyle::SP_DialogOpenButton, 0},
-        {&ExitButton, "ExitButton", "Exit", QStyle::SP_DialogCloseButton, 0},
-        {&LogButton, "LogButton", "View database log entries", QStyle::SP_FileDialogDetailedView, 8},
-        {&UsersButton1, "UsersButton1", "Configure User Database", QStyle::SP_DirHomeIcon, 0},
-        {&AttButton, "AttButton", "Configure Attributes, Vendors", QStyle::SP_FileDialogListView, 0},
-        {&BlockButton, "BlockButton", "Configure Blocked IP Addresses", QStyle::SP_BrowserStop, 0},
-        {&MsgButton, "MsgButton", "Edit Accept Message", QStyle::SP_MessageBoxInformation, 0},
-        {&HelpButton, "HelpButton", "Open Help", QStyle::SP_DialogHelpButton, 8},
+        {&ImportButton, "ImportButton", "Import your old UNIX Radius User Database", ToolbarIcons::Import, 0},
+        {&ExitButton, "ExitButton", "Exit", ToolbarIcons::Exit, 0},
+        {&LogButton, "LogButton", "View database log entries", ToolbarIcons::Log, 8},
+        {&UsersButton1, "UsersButton1", "Configure User Database", ToolbarIcons::Users, 0},
+        {&AttButton, "AttButton", "Configure Attributes, Vendors", ToolbarIcons::Attributes, 0},
+        {&BlockButton, "BlockButton", "Configure Blocked IP Addresses", ToolbarIcons::Block, 0},
+        {&MsgButton, "MsgButton", "Edit Accept Message", ToolbarIcons::Message, 0},
+        {&HelpButton, "HelpButton", "Open Help", ToolbarIcons::Help, 8},
     };
     int x = 4;
     for (const ButtonSpec& b : buttons) {
@@ -146,7 +146,7 @@ void TMainFrom::buildControls()
         button->setObjectName(QString::fromLatin1(b.name));
         button->setGeometry(x, (PanelHeight - 26) / 2, 30, 26);
         button->setAutoRaise(true);
-        button->setIcon(style()->standardIcon(b.icon));
+        button->setIcon(ToolbarIcons::icon(b.icon));
         button->setToolTip(QString::fromLatin1(b.hint));
         button->setStatusTip(QString::fromLatin1(b.hint));
         *b.field = button;

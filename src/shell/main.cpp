@@ -1,30 +1,14 @@
 // Program entry of the console: application, data module, main window, then
 // the message loop until the main window closes.
-#include "ConfigValues.h"
 #include "ConsoleArtwork.h"
 #include "ConsolePlatform.h"
 #include "ConsoleWindows.h"
 #include "InstallWindows.h"
 #include "InstanceDir.h"
 #include "TConsoleApplication.h"
-#include "TErrorDisplay.h"
 #include "THelpViewer.h"
 #include "TMainFrom.h"
-#include "TNewReg.h"
-
-namespace {
-// The data sources as the data module loads them.
-DataSourceNames loadDataSources()
-{
-    DataSourceNames names;
-    TNewReg reg(ConfigFamily::AuthService);
-    names.NameDS = reg.ReadString(ConfigValues::NameDS);
-    names.NameTable = reg.ReadString(ConfigValues::NameTable);
-    names.NameCol = reg.ReadString(ConfigValues::NameCol);
-    names.RADIUSDS = reg.ReadString(ConfigValues::RADIUSDS);
-    return names;
-}
-}  // namespace
+#include "TRadOEDM.h"
 
 int main(int argc, char** argv)
 {
@@ -40,15 +24,12 @@ int main(int argc, char** argv)
     InstanceDir::ensure();
     ConsoleArtwork::install(platform.dataDir());
 
-    DataSourceNames dataSources;
-    try {
-        dataSources = loadDataSources();
-    } catch (...) {
-        TErrorDisplay::showCurrent();
-    }
-
     int rc = 1;
     {
+        // Creating the data module loads the ODBC settings; a failure there is
+        // shown by the module and start-up goes on with what it has.
+        TRadOEDM RadOEDM;
+        const DataSourceNames dataSources{RadOEDM.NameDS, RadOEDM.NameTable, RadOEDM.NameCol, RadOEDM.RADIUSDS};
         TMainFrom MainFrom(platform, dataSources);
         if (MainFrom.FormCreate()) {
             MainFrom.show();
