@@ -21,9 +21,9 @@ void GridDb::fillNumbered(const QString& table, int n) const
 {
     if (driver == TestDriver::SQLite)
         exec(QStringLiteral("WITH RECURSIVE g(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM g WHERE x < %1) "
-                            "INSERT INTO %2 SELECT x, 'n' || x FROM g")
+                            "INSERT INTO %2 (ID, NAME) SELECT x, 'n' || x FROM g")
                  .arg(n)
                  .arg(table));
     else
-        exec(QStringLiteral("INSERT INTO %2 SELECT g, 'n' || g FROM generate_series(1, %1) g").arg(n).arg(table));
+        exec(QStringLiteral("INSERT INTO %2 (ID, NAME) SELECT g, 'n' || g FROM generate_series(1, %1) g").arg(n).arg(table));
 }

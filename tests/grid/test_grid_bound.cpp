@@ -175,8 +175,9 @@ TEST_P(BoundGrid, FewerRowsThanABlockFillOnlyTheirRows)
 
 TEST_P(BoundGrid, TypedNullIsWrittenAsSqlNull)
 {
-    db->exec("CREATE TABLE T (ID INTEGER PRIMARY KEY, NAME VARCHAR(20))");
-    db->fillNumbered("T", 3);
+    db->exec("CREATE TABLE T (ID INTEGER PRIMARY KEY, NAME VARCHAR(20), AT TIMESTAMP, ON_DAY DATE)");
+    db->fillNumbered("T", 3);  // a row with dates is written like any other
+    db->exec("UPDATE T SET AT = '2024-05-06 07:08:09', ON_DAY = '2024-05-06' WHERE ID = 2");
     grid->Columns()[2] = TColumn::text("Name", 80, true);
     grid->setSQL("SELECT ID, NAME FROM T ORDER BY ID");
     odbc([&] { ASSERT_TRUE(grid->Execute()); });

@@ -35,14 +35,29 @@ long catalogInt(SQLHSTMT st, SQLUSMALLINT col)
     return v;
 }
 
-// Types whose fetched value compares exactly with what is stored; reals and
-// long data do not, so they take no part in "unchanged since fetched" checks.
+// Types whose value as text compares exactly with what is stored, so they can
+// identify a row of a table without key; reals and long data cannot.
 bool comparable(SQLSMALLINT sqlType)
 {
     switch (sqlType) {
     case SQL_CHAR: case SQL_VARCHAR: case SQL_BIGINT: case SQL_BIT: case SQL_TINYINT:
     case SQL_SMALLINT: case SQL_INTEGER: case SQL_DATE: case SQL_TIME: case SQL_TIMESTAMP:
     case 91: case 92: case 93:  // the ODBC 3 date, time and timestamp codes
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Types whose fetched buffer, sent back as a parameter, equals what is stored
+// on every driver: the "unchanged since fetched" condition of a write. Dates
+// and times are left to the version check of the re-read (a driver may write
+// them back in another text form than it stores).
+bool exactInBuffer(SQLSMALLINT sqlType)
+{
+    switch (sqlType) {
+    case SQL_CHAR: case SQL_VARCHAR: case SQL_BIGINT: case SQL_BIT: case SQL_TINYINT:
+    case SQL_SMALLINT: case SQL_INTEGER:
         return true;
     default:
         return false;
@@ -461,7 +476,12 @@ bool TKeysetStmt::Execute()
     m_at = At::Before;
     m_rowsFetched = 0;
     ensureReader();
-    openStream();
+    try {
+        openStream();
+    } catch (...) {
+        m_readerConn.clear();  // a broken reader is connected anew next time
+        throw;
+    }
     if (m_drainFirst) streamTo(std::numeric_limits<qint64>::max(), 0);
     return true;
 }
@@ -779,7 +799,7 @@ bool TKeysetStmt::writeRow(int row, bool remove)
         // Unchanged since fetched: the table's shown values are still those read.
         QList<int> olds;
         for (int c = 0; c < m_numCols; ++c)
-            if (m_colTable[c] == t && comparable(m_shadow[size_t(c)].SqlType)) {
+            if (m_colTable[c] == t && exactInBuffer(m_shadow[size_t(c)].SqlType)) {
                 olds << c;
                 sql += QStringLiteral(" AND ") + SqlText::identifier(m_colName[c]) +
                        (m_shadow[size_t(c)].Indicators[size_t(row)] == SQL_NULL_DATA ? QStringLiteral(" IS NULL")
