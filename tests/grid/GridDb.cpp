@@ -3,9 +3,9 @@
 #include "THdbc.h"
 #include "THenv.h"
 
-GridDb::GridDb(TestDriver d, const QString& name) : driver(d)
+GridDb::GridDb(TestDriver d, const QString& name, const QMap<QString, QString>& options) : driver(d)
 {
-    dsn = TestEnv::makeDsn(d, name);
+    dsn = TestEnv::makeDsn(d, name, options);
     env = new THenv(&owner);
     dbc = new THdbc(&owner);
     dbc->SetHenv(env);

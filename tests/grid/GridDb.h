@@ -10,7 +10,7 @@ class THenv;
 class THdbc;
 
 struct GridDb {
-    GridDb(TestDriver d, const QString& name);
+    GridDb(TestDriver d, const QString& name, const QMap<QString, QString>& options = {});
     ~GridDb();
 
     // INSERT of rows 1..n into T(ID, NAME) with NAME 'n' || ID.

@@ -359,30 +359,38 @@ TEST_P(AttributeGrid, EditingOneJoinedRowChangesOnlyThatBaseRow)
     EXPECT_EQ(marker(row6), "");
 }
 
-TEST_P(AttributeGrid, RowChangedElsewhereIsReportedAndNotOverwritten)
+TEST_P(AttributeGrid, RowChangedOrDeletedElsewhereIsReportedAndNotOverwritten)
 {
-    db->exec("UPDATE ATTUSEDB SET ATTValue = 'theirs' WHERE LOGONNAME = 'bob' AND ATTID = 1");
-    grid->commitCellText(3, row1, "mine");
-    grid->ApplyUpdates();
-    ASSERT_EQ(failures.size(), 1u);
-    EXPECT_EQ(failures[0].text, "Update failed because row is already updated.");
-    EXPECT_EQ(failures[0].row, row1);
-    EXPECT_EQ(failures[0].result, SQL_ROW_UPDATED);
-    EXPECT_EQ(failures[0].grid, TOEGrid::grUpdated);
-    EXPECT_EQ(value(1), "theirs");
-    EXPECT_EQ(grid->cell(3, row1), "theirs");  // the grid now shows what is stored
-    EXPECT_EQ(marker(row1), "");
-}
-
-TEST_P(AttributeGrid, RowDeletedElsewhereIsReported)
-{
-    db->exec("DELETE FROM ATTUSEDB WHERE LOGONNAME = 'bob' AND ATTID = 6");
-    grid->commitCellText(3, row6, "mine");
-    grid->ApplyUpdates();
-    ASSERT_EQ(failures.size(), 1u);
-    EXPECT_EQ(failures[0].text, "Update failed because row is deleted.");
-    EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM ATTUSEDB WHERE ATTValue = 'mine'"), "0");
-    EXPECT_EQ(grid->cell(2, row6), "");  // gone rows show empty
+    struct Case {
+        const char* elsewhere;
+        int attId;
+        const char* text;
+        quint16 status;
+        const char* shown;  // the Value cell afterwards: what is stored now
+    };
+    const Case cases[] = {
+        {"UPDATE ATTUSEDB SET ATTValue = 'theirs' WHERE LOGONNAME = 'bob' AND ATTID = 1", 1,
+         "Update failed because row is already updated.", SQL_ROW_UPDATED, "theirs"},
+        {"DELETE FROM ATTUSEDB WHERE LOGONNAME = 'bob' AND ATTID = 6", 6, "Update failed because row is deleted.",
+         SQL_ROW_DELETED, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.elsewhere);
+        failures.clear();
+        odbc([&] { ASSERT_TRUE(grid->Execute()); });
+        const int row = rowWith(2, c.attId == 1 ? name1 : name6);
+        db->exec(c.elsewhere);
+        grid->commitCellText(3, row, "mine");
+        grid->ApplyUpdates();
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_EQ(failures[0].text, c.text);
+        EXPECT_EQ(failures[0].row, row);
+        EXPECT_EQ(failures[0].result, c.status);
+        EXPECT_EQ(failures[0].grid, TOEGrid::grUpdated);
+        EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM ATTUSEDB WHERE ATTValue = 'mine'"), "0");
+        EXPECT_EQ(grid->cell(3, row), c.shown);
+        EXPECT_EQ(marker(row), "");
+    }
 }
 
 TEST_P(AttributeGrid, DeleteOverAnUpdateMarkDeletesOnlyThatRow)
@@ -615,17 +623,13 @@ TEST_P(BoundGrid, KeysetStatementScrollsLikeAKeysetCursor)
 // every writer; the grid then reads the keys to the end at once and lets go.
 TEST(RollbackJournal, OpenGridDoesNotBlockWriters)
 {
-    const QString dsn = TestEnv::makeDsn(TestDriver::SQLite, "GRIDJOURNAL", {{"JournalMode", "DELETE"}, {"Timeout", "2000"}});
+    GridDb db(TestDriver::SQLite, "GRIDJOURNAL", {{"JournalMode", "DELETE"}, {"Timeout", "2000"}});
+    const QString dsn = db.dsn;
     TestEnv::exec(dsn, "CREATE TABLE T (ID INTEGER PRIMARY KEY, NAME VARCHAR(20))");
     for (int i = 1; i <= 200; ++i) TestEnv::exec(dsn, QStringLiteral("INSERT INTO T VALUES (%1, 'n')").arg(i));
     ASSERT_EQ(TestEnv::scalar(dsn, "PRAGMA journal_mode"), "delete");
-    QObject owner;
-    auto* env = new THenv(&owner);
-    auto* dbc = new THdbc(&owner);
-    dbc->SetHenv(env);
-    dbc->SetDataSource(dsn);
     TOEGrid grid;
-    grid.setHdbc(dbc);
+    grid.setHdbc(db.dbc);
     grid.setSQL("SELECT ID, NAME FROM T ORDER BY ID");
     ASSERT_TRUE(grid.Execute());
     EXPECT_TRUE(grid.Statement()->EndReached());
@@ -634,7 +638,6 @@ TEST(RollbackJournal, OpenGridDoesNotBlockWriters)
     grid.commitCellText(2, 1, "first");
     grid.ApplyUpdates();
     EXPECT_EQ(TestEnv::scalar(dsn, "SELECT NAME FROM T WHERE ID = 1"), "first");
-    dbc->Release();
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, BoundGrid, ::testing::Values(TestDriver::SQLite, TestDriver::PostgreSQL),
