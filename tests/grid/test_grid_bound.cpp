@@ -173,6 +173,24 @@ TEST_P(BoundGrid, FewerRowsThanABlockFillOnlyTheirRows)
     EXPECT_EQ(grid->FirstBlock(), 1);
 }
 
+TEST_P(BoundGrid, WithoutFixedColumnsRowsAreStillMarkedAndWritten)
+{
+    db->exec("CREATE TABLE T (ID INTEGER PRIMARY KEY, NAME VARCHAR(20))");
+    db->fillNumbered("T", 3);
+    grid->setFixedCols(0);
+    grid->Columns()[1] = TColumn::text("Name", 80, true);
+    grid->setSQL("SELECT ID, NAME FROM T ORDER BY ID");
+    odbc([&] { ASSERT_TRUE(grid->Execute()); });
+    EXPECT_EQ(grid->cell(0, 2), "2");  // the first result column is grid column 0
+    grid->commitCellText(1, 2, "two");
+    pressDelete(3);
+    EXPECT_EQ(grid->Record(2)->GridRowStatus, TOEGrid::grUpdated);
+    EXPECT_EQ(grid->Record(3)->GridRowStatus, TOEGrid::grDeleted);
+    odbc([&] { grid->ApplyAll(); });
+    EXPECT_EQ(db->scalar("SELECT NAME FROM T WHERE ID = 2"), "two");
+    EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM T"), "2");
+}
+
 TEST_P(BoundGrid, TypedNullIsWrittenAsSqlNull)
 {
     db->exec("CREATE TABLE T (ID INTEGER PRIMARY KEY, NAME VARCHAR(20), AT TIMESTAMP, ON_DAY DATE)");
@@ -305,6 +323,14 @@ TEST_P(AttributeGrid, EditingANasSecretThroughTheVendorJoinChangesOnlyThatNas)
     EXPECT_EQ(db->scalar("SELECT Secret FROM NAS WHERE NASIPAddress = '10.0.0.2'"), "new secret");
     EXPECT_EQ(db->scalar("SELECT Secret FROM NAS WHERE NASIPAddress = '10.0.0.1'"), "s");
     EXPECT_EQ(db->scalar("SELECT VendorName FROM VENDOR WHERE VendorID = 0"), "Standard RADIUS");
+
+    // A column of the joined table is written to that table's row.
+    g.Columns()[4] = TColumn::text("Vendor", 80, true);
+    g.commitCellText(4, 1, "Renamed");
+    odbc([&] { g.ApplyUpdates(); });
+    EXPECT_EQ(db->scalar("SELECT VendorName FROM VENDOR WHERE VendorID = 0"), "Renamed");
+    EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM NAS WHERE VendorName = 'Standard RADIUS'"), "2");
+    EXPECT_EQ(g.cell(4, 2), "Renamed");
 }
 
 TEST_P(BoundGrid, RowsOfATableWithoutKeyAreNeverChangedTwice)

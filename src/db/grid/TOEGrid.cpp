@@ -19,11 +19,7 @@ struct FlagGuard {
 };
 }  // namespace
 
-TOEGrid::TOEGrid(QWidget* parent) : TExtendedGrid(parent)
-{
-    Columns()[0] = TColumn::marker();
-    applyColumns();
-}
+TOEGrid::TOEGrid(QWidget* parent) : TExtendedGrid(parent) {}
 
 TOEGrid::~TOEGrid()
 {
