@@ -5,8 +5,8 @@
 // the real windows at start-up (InstallWindows.cpp beside main.cpp); tests
 // install fakes.
 //
-// Every hook creates its window with the main window as owner, shows it
-// modally and destroys it before returning.
+// Every hook creates its window with the main window as owner (under the
+// hourglass, WaitCursor.h), shows it modally and destroys it before returning.
 #include <QString>
 #include <functional>
 

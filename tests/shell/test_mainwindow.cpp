@@ -173,30 +173,28 @@ TEST_F(MainWindow, OnlyAccountingPresentFollowsOnlyAccounting)
     EXPECT_EQ(w->Animated1->frame(), 1) << "the authentication picture keeps its design frame";
 }
 
-TEST_F(MainWindow, AccessDeniedEndsTheProgram)
+class AccessDenied : public MainWindow, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AccessDenied, EndsTheProgramWithItsMessage)
 {
-    platform.errors[Auth] = 5;
-    platform.services[Acct] = &acct;
+    const bool authenticationDenied = GetParam();
+    platform.errors[authenticationDenied ? Auth : Acct] = 5;
+    platform.services[authenticationDenied ? Acct : Auth] = authenticationDenied ? &acct : &auth;
     auto w = make();
     EXPECT_FALSE(w->FormCreate());
     ASSERT_EQ(dialogs.shown().size(), 1);
     EXPECT_EQ(dialogs.shown()[0].text, QStringLiteral("You do not have the necessary privilege to configure the service."));
     EXPECT_EQ(dialogs.shown()[0].caption, QStringLiteral("ACCESS-DENIED"));
     EXPECT_EQ(dialogs.shown()[0].buttons, Dialogs::OkOnly);
-    EXPECT_TRUE(w->AcctService == nullptr) << "start-up stops at the denied service";
+    if (authenticationDenied) EXPECT_TRUE(w->AcctService == nullptr) << "start-up stops at the denied service";
     EXPECT_FALSE(w->ImportButton->isEnabled());
+    EXPECT_FALSE(w->Memo1->Lines().contains(DataSourceLines[0]));
     for (QWidget* tw : QApplication::topLevelWidgets())
         EXPECT_NE(tw->objectName(), QStringLiteral("StartupForm")) << "the splash is gone";
 }
 
-TEST_F(MainWindow, AccountingAccessDeniedEndsTheProgramToo)
-{
-    platform.services[Auth] = &auth;
-    platform.errors[Acct] = 5;
-    auto w = make();
-    EXPECT_FALSE(w->FormCreate());
-    EXPECT_EQ(dialogs.lastText(), QStringLiteral("You do not have the necessary privilege to configure the service."));
-}
+INSTANTIATE_TEST_SUITE_P(Services, AccessDenied, ::testing::Values(true, false),
+                         [](const auto& info) { return std::string(info.param ? "Authentication" : "Accounting"); });
 
 TEST_F(MainWindow, OtherOpenErrorShowsServiceErrorAndGoesOn)
 {

@@ -18,15 +18,30 @@ constexpr int W = 200;
 constexpr int H = 139;
 constexpr int Frames = 9;
 
+QFont labelFont()
+{
+    QFont f(QStringLiteral("Sans"));
+    f.setPixelSize(9);
+    f.setBold(true);
+    return f;
+}
+
+// A rounded box shaded from `from` to `to` along the line a-b.
+void shadedBox(QPainter& p, const QRectF& r, QPointF a, QPointF b, const QColor& from, const QColor& to,
+               const QColor& edge, qreal radius)
+{
+    QLinearGradient g(a, b);
+    g.setColorAt(0, from);
+    g.setColorAt(1, to);
+    p.setPen(QPen(edge, 1.5));
+    p.setBrush(g);
+    p.drawRoundedRect(r, radius, radius);
+}
+
 void drawServer(QPainter& p, bool active, int frame)
 {
     const QRectF body(18, 44, 56, 88);
-    QLinearGradient g(body.topLeft(), body.topRight());
-    g.setColorAt(0, QColor(70, 78, 92));
-    g.setColorAt(1, QColor(38, 44, 56));
-    p.setPen(QPen(QColor(20, 24, 32), 1.5));
-    p.setBrush(g);
-    p.drawRoundedRect(body, 4, 4);
+    shadedBox(p, body, body.topLeft(), body.topRight(), QColor(70, 78, 92), QColor(38, 44, 56), QColor(20, 24, 32), 4);
     for (int bay = 0; bay < 4; ++bay) {
         const QRectF r(24, 52 + bay * 18, 44, 12);
         p.setBrush(QColor(92, 102, 118));
@@ -40,22 +55,14 @@ void drawServer(QPainter& p, bool active, int frame)
         p.drawRect(QRectF(28, r.center().y() - 1, 20, 2));
     }
     p.setPen(QColor(235, 238, 242));
-    QFont f(QStringLiteral("Sans"));
-    f.setPixelSize(9);
-    f.setBold(true);
-    p.setFont(f);
+    p.setFont(labelFont());
     p.drawText(QRectF(18, 122, 56, 10), Qt::AlignCenter, QStringLiteral("RADIUS"));
 }
 
 void drawAccessServer(QPainter& p, bool active, int frame)
 {
     const QRectF box(130, 96, 58, 22);
-    QLinearGradient g(box.topLeft(), box.bottomLeft());
-    g.setColorAt(0, QColor(40, 90, 160));
-    g.setColorAt(1, QColor(20, 55, 110));
-    p.setPen(QPen(QColor(12, 30, 70), 1.5));
-    p.setBrush(g);
-    p.drawRoundedRect(box, 3, 3);
+    shadedBox(p, box, box.topLeft(), box.bottomLeft(), QColor(40, 90, 160), QColor(20, 55, 110), QColor(12, 30, 70), 3);
     for (int port = 0; port < 5; ++port) {
         const bool lit = active && ((port + frame) % 3 == 0);
         p.setPen(Qt::NoPen);
@@ -75,10 +82,7 @@ void drawAccessServer(QPainter& p, bool active, int frame)
         p.drawArc(QRectF(182 - span, 78 - span, 2 * span, 2 * span), 30 * 16, 120 * 16);
     }
     p.setPen(QColor(20, 40, 80));
-    QFont f(QStringLiteral("Sans"));
-    f.setPixelSize(9);
-    f.setBold(true);
-    p.setFont(f);
+    p.setFont(labelFont());
     p.drawText(QRectF(126, 120, 66, 12), Qt::AlignCenter, QStringLiteral("NAS"));
 }
 
