@@ -10,7 +10,8 @@
 // writing each value back unchanged, on a temporary SQLite database. Goal: at
 // most 1.3.
 
-#include "BenchSqliteSource.h"
+#include "BenchSources.h"
+#include "SchemaInstaller.h"
 #include "RawOdbcSession.h"
 #include "StoredForm.h"
 #include "THdbc.h"
@@ -128,8 +129,11 @@ void addPasswordRows(const QString& dsn)
 bool reencryptFigure()
 {
     try {
-        BenchSqliteSource source;
-        const QString dsn = source.make();
+        BenchSources sources;
+        const QString dsn = sources.makeSqlite();
+        SchemaInstaller installer;
+        if (!installer.installOnDataSource(dsn, QString(), QString()))
+            throw std::runtime_error("cannot create the tables: " + installer.errorText().toStdString());
         addPasswordRows(dsn);
         QObject dataModule;
         auto* env = new THenv(&dataModule);

@@ -20,12 +20,17 @@ public:
     // Creates the sources and points this process's ODBC at them; returns their
     // names. Throws std::runtime_error when a script fails.
     QStringList make();
+    // The SQLite source alone (no PostgreSQL cluster).
+    QString makeSqlite();
+    QString makePostgres();
 
 private:
     QString runScript(const QString& name, const QStringList& args);
+    void useDrivers();
     void writeSource(const QString& name, const QMap<QString, QString>& keys);
 
     QTemporaryDir m_dir;
     QString m_pgDir;
     bool m_pgStarted = false;
+    bool m_driversSet = false;
 };

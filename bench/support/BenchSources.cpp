@@ -63,8 +63,9 @@ void BenchSources::writeSource(const QString& name, const QMap<QString, QString>
     f.write(text + "\n");
 }
 
-QStringList BenchSources::make()
+void BenchSources::useDrivers()
 {
+    if (m_driversSet) return;
     if (!m_dir.isValid()) throw std::runtime_error("no temporary directory");
     const QString ini = runScript("odbc-drivers.sh", {});
     QFile drivers(m_dir.path() + "/odbcinst.ini");
@@ -74,12 +75,22 @@ QStringList BenchSources::make()
     drivers.close();
     qputenv("ODBCSYSINI", m_dir.path().toUtf8());
     qputenv("ODBCINI", (m_dir.path() + "/odbc.ini").toUtf8());
+    m_driversSet = true;
+}
 
+QString BenchSources::makeSqlite()
+{
+    useDrivers();
     QMap<QString, QString> sqlite = sqliteOptions();
     sqlite.insert("Driver", "SQLite3");
     sqlite.insert("Database", m_dir.path() + "/bench.db");
     writeSource("BenchSQLite", sqlite);
+    return QStringLiteral("BenchSQLite");
+}
 
+QString BenchSources::makePostgres()
+{
+    useDrivers();
     const QString socketDir = runScript("pg-cluster.sh", {"start", m_pgDir});
     m_pgStarted = true;
     QMap<QString, QString> pg = postgresOptions();
@@ -88,5 +99,11 @@ QStringList BenchSources::make()
     pg.insert("Database", "postgres");
     pg.insert("Username", "postgres");
     writeSource("BenchPostgreSQL", pg);
-    return {"BenchSQLite", "BenchPostgreSQL"};
+    return QStringLiteral("BenchPostgreSQL");
+}
+
+QStringList BenchSources::make()
+{
+    const QString sqlite = makeSqlite();
+    return {sqlite, makePostgres()};
 }
