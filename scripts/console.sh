@@ -5,7 +5,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QRS_BUILD_DIR:-$root/build}
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh"
+# The console and what it starts; the test suite is the other command's.
+"$root/scripts/build.sh" --target qrsconsole authsvc acctsvc qrs-svcmgr qrssc qrsdb Helpdk32
 if [ -x "$root/scripts/setup-instance.sh" ]; then
   "$root/scripts/setup-instance.sh" "$build/bin"
 fi

@@ -13,6 +13,4 @@ TEST_P(Environment, FreshDataSourceAnswersAQuery)
     EXPECT_EQ(TestEnv::scalar(dsn, "SELECT A FROM T"), "42");
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, Environment,
-                         ::testing::Values(TestDriver::SQLite, TestDriver::PostgreSQL),
-                         [](const auto& info) { return testDriverName(info.param); });
+QRS_BOTH_DRIVERS(Environment);

@@ -31,8 +31,3 @@ protected:
     THdbc* dbc = nullptr;
 };
 
-// Instantiates a suite on both drivers.
-#define ODBC_BOTH_DRIVERS(Suite)                                                              \
-    INSTANTIATE_TEST_SUITE_P(Drivers, Suite,                                                  \
-                             ::testing::Values(TestDriver::SQLite, TestDriver::PostgreSQL),   \
-                             [](const auto& info) { return testDriverName(info.param); })

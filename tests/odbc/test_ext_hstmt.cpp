@@ -264,6 +264,6 @@ TEST_P(ExtHstmt, InsertIsTheHandlersWork)
     EXPECT_EQ(errors, QStringList{"Logon name already exists."});
 }
 
-ODBC_BOTH_DRIVERS(ExtHstmt);
+QRS_BOTH_DRIVERS(ExtHstmt);
 
 }  // namespace

@@ -129,6 +129,6 @@ TEST_P(Failures, ShowErrorWithoutADiagnosticShowsTheFailureNotAnOlderMessage)
     EXPECT_EQ(dialogs.lastText(), "ODBC Return Code 2");
 }
 
-ODBC_BOTH_DRIVERS(Failures);
+QRS_BOTH_DRIVERS(Failures);
 
 }  // namespace

@@ -123,7 +123,7 @@ TEST_P(Handles, DestroyingTheEnvironmentFirstReleasesEverythingWithoutACrash)
     owner.reset();  // the rest goes with the owner
 }
 
-ODBC_BOTH_DRIVERS(Handles);
+QRS_BOTH_DRIVERS(Handles);
 
 // ---- without a database
 

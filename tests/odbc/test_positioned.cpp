@@ -131,6 +131,6 @@ TEST_P(Positioned, PopulateModeShowsEachFetchedRowAndTakesOnlyTheControlsValues)
     EXPECT_EQ(controls.shown.size(), 2) << "no longer shown after Depopulate";
 }
 
-ODBC_BOTH_DRIVERS(Positioned);
+QRS_BOTH_DRIVERS(Positioned);
 
 }  // namespace

@@ -278,6 +278,6 @@ TEST_P(Statements, AStatementThatTouchesNoRowSucceeds)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM T"), "1");
 }
 
-ODBC_BOTH_DRIVERS(Statements);
+QRS_BOTH_DRIVERS(Statements);
 
 }  // namespace

@@ -43,10 +43,4 @@ protected:
     THdbc* Hdbc1 = nullptr;
 };
 
-#define PASSWORD_BOTH_DRIVERS(Suite)                                                        \
-    INSTANTIATE_TEST_SUITE_P(Drivers, Suite,                                                \
-                             ::testing::Values(TestDriver::SQLite, TestDriver::PostgreSQL), \
-                             [](const auto& info) { return testDriverName(info.param); })
 
-#include <ostream>
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }

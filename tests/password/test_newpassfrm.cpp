@@ -165,7 +165,7 @@ TEST_P(ChangePasswordDialog, TheProgressPanelReplacesTheButtonsAndCyclesItsBar)
     EXPECT_EQ(userValue("user11", 2), EncryptAttributeValue("pw", "NewPass8"));
 }
 
-PASSWORD_BOTH_DRIVERS(ChangePasswordDialog);
+QRS_BOTH_DRIVERS(ChangePasswordDialog);
 
 // The checks before any work: each question with its Yes and No.
 struct CheckCase {

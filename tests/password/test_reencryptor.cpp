@@ -189,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(Drivers, ReencryptorLengths,
                              return testDriverName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
                          });
 
-PASSWORD_BOTH_DRIVERS(ReencryptorFailures);
+QRS_BOTH_DRIVERS(ReencryptorFailures);
 
 TEST(ReencryptorWithoutConnection, ReportsTheMissingLinkAndTouchesNothing)
 {

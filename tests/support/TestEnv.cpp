@@ -1,5 +1,6 @@
 #include "TestEnv.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QUuid>
@@ -95,6 +96,15 @@ QString pgConnStr(const QString& db)
 
 void TestEnv::prepare()
 {
+    // Run by hand rather than by ctest: still never touch the administrator's
+    // instance directory, odbc.ini or home.
+    if (qEnvironmentVariableIsEmpty("QRS_TEST_WORK")) {
+        const QString work = QDir::tempPath() + "/qrs-test-" + QString::number(QCoreApplication::applicationPid());
+        qputenv("QRS_TEST_WORK", work.toUtf8());
+        qputenv("QRS_INSTANCE_DIR", (work + "/instance").toUtf8());
+        qputenv("ODBCINI", (work + "/odbc.ini").toUtf8());
+        qputenv("HOME", (work + "/home").toUtf8());
+    }
     const QString work = workDir();
     QDir(work).removeRecursively();
     QDir().mkpath(work + "/home");

@@ -4,6 +4,7 @@
 // the real SQLite and PostgreSQL ODBC drivers.
 #include <QMap>
 #include <QString>
+#include <ostream>
 #include <string>
 
 enum class TestDriver { SQLite, PostgreSQL };
@@ -32,3 +33,13 @@ public:
     // First column of the first row as text, "NULL" for null, "" for no row.
     static QString scalar(const QString& dsn, const QString& sql);
 };
+
+// Instantiates a parameterised suite on both drivers (use in a file that
+// includes gtest).
+#define QRS_BOTH_DRIVERS(Suite)                                                             \
+    INSTANTIATE_TEST_SUITE_P(Drivers, Suite,                                                \
+                             ::testing::Values(TestDriver::SQLite, TestDriver::PostgreSQL), \
+                             [](const auto& info) { return testDriverName(info.param); })
+
+// Failure messages show texts, not their UTF-16 bytes.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
