@@ -95,44 +95,22 @@ void TRadOEDM::loadSteps()
     Hdbc1->SetDataSource(RADIUSDS);
 }
 
-void TRadOEDM::writeOdbcValue(const char* ident, const QString& value)
+void TRadOEDM::setOdbcValue(const char* ident, QString TRadOEDM::*field, const QString& value)
 {
     TNewReg reg(ConfigFamily::AuthService);
     reg.WriteString(QString::fromLatin1(kOdbcSection), QString::fromLatin1(ident), value);
+    this->*field = value;
 }
 
-void TRadOEDM::SetNameDS(const QString& v)
-{
-    writeOdbcValue("NameDS", v);
-    NameDS = v;
-}
-
-void TRadOEDM::SetNameTable(const QString& v)
-{
-    writeOdbcValue("NameTable", v);
-    NameTable = v;
-}
-
-void TRadOEDM::SetNameCol(const QString& v)
-{
-    writeOdbcValue("NameCol", v);
-    NameCol = v;
-}
-
-void TRadOEDM::SetRADIUSDS(const QString& v)
-{
-    writeOdbcValue("RADIUSDS", v);
-    RADIUSDS = v;
-}
-
+void TRadOEDM::SetNameDS(const QString& v) { setOdbcValue("NameDS", &TRadOEDM::NameDS, v); }
+void TRadOEDM::SetNameTable(const QString& v) { setOdbcValue("NameTable", &TRadOEDM::NameTable, v); }
+void TRadOEDM::SetNameCol(const QString& v) { setOdbcValue("NameCol", &TRadOEDM::NameCol, v); }
+void TRadOEDM::SetRADIUSDS(const QString& v) { setOdbcValue("RADIUSDS", &TRadOEDM::RADIUSDS, v); }
 void TRadOEDM::SetRADIUSDSUserName(const QString& v)
 {
-    writeOdbcValue("RADIUSDSUserName", v);
-    DSUserName = v;
+    setOdbcValue("RADIUSDSUserName", &TRadOEDM::DSUserName, v);
 }
-
 void TRadOEDM::SetRADIUSDSPassword(const QString& v)
 {
-    writeOdbcValue("RADIUSDSPassword", v);
-    DSPassword = v;
+    setOdbcValue("RADIUSDSPassword", &TRadOEDM::DSPassword, v);
 }

@@ -48,5 +48,6 @@ public:
 
 private:
     void loadSteps();
-    static void writeOdbcValue(const char* ident, const QString& value);
+    // Writes the value into the ODBC section first, then keeps it in field.
+    void setOdbcValue(const char* ident, QString TRadOEDM::*field, const QString& value);
 };
