@@ -76,9 +76,15 @@ void RadiusServiceWorker::onReadyRead()
 {
     while (m_socket && m_socket->hasPendingDatagrams()) {
         const QNetworkDatagram d = m_socket->receiveDatagram(8192);
-        m_log.write(QStringLiteral("received %1 bytes from %2:%3, dropped (packet handling is not available yet)")
-                        .arg(d.data().size())
-                        .arg(d.senderAddress().toString())
-                        .arg(d.senderPort()));
+        // Anybody can send to the port: one line per datagram would let them fill
+        // the disk, so only the first is described and then a count now and then.
+        ++m_dropped;
+        if (m_dropped == 1)
+            m_log.write(QStringLiteral("received %1 bytes from %2:%3, dropped (packet handling is not available yet)")
+                            .arg(d.data().size())
+                            .arg(d.senderAddress().toString())
+                            .arg(d.senderPort()));
+        else if (m_dropped % DroppedLogInterval == 0)
+            m_log.write(QStringLiteral("%1 datagrams received and dropped so far").arg(m_dropped));
     }
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The work of a RADIUS service: it reads its key when it starts (UDP port and
 // thread count) and receives datagrams on its UDP port on every IPv4 address.
-// Packet handling comes later; for now a datagram is logged and dropped.
+// Packet handling comes later; for now datagrams are dropped, the first one
+// logged and the rest counted.
 #include "ServiceContract.h"
 
 #include <QObject>
@@ -12,6 +13,9 @@ class ServiceLog;
 class RadiusServiceWorker : public QObject {
     Q_OBJECT
 public:
+    // After the first dropped datagram, one log line per this many.
+    static constexpr quint64 DroppedLogInterval = 1000;
+
     RadiusServiceWorker(const RadiusService& service, const ServiceLog& log, QObject* parent = nullptr);
 
     // Reads the settings and binds the port. False with a readable reason and
@@ -30,4 +34,5 @@ private:
     QUdpSocket* m_socket = nullptr;
     int m_port = 0;
     int m_threads = 1;
+    quint64 m_dropped = 0;
 };

@@ -103,6 +103,33 @@ TEST_F(ScmTest, ServiceLogsAndDropsADatagram)
                     .contains(QStringLiteral("started on UDP port %1 with 1 thread(s)").arg(port)));
 }
 
+TEST_F(ScmTest, AFloodOfDatagramsIsCountedNotLoggedOneByOne)
+{
+    const int port = SvcMgrHarness::freeUdpPort();
+    mgr.setUdpPort(false, port);
+    ASSERT_EQ(mgr.run(QStringLiteral("acctsvc"), {QStringLiteral("-install")}).exitCode, 0);
+    ASSERT_EQ(mgr.qrssc({QStringLiteral("start"), Acct}).exitCode, 0);
+    ASSERT_TRUE(mgr.waitForState(Acct, Scm::Running));
+    QUdpSocket u;
+    const QByteArray packet = QByteArray("\x04\x01\x00\x14", 4) + QByteArray(16, 'x');
+    const QString summary = QStringLiteral("1000 datagrams received and dropped so far");
+    bool seen = false;
+    // Paced and resent until counted, so a datagram the kernel drops cannot fail the test.
+    for (int round = 0; round < 20 && !seen; ++round) {
+        for (int i = 0; i < 1000; ++i) {
+            u.writeDatagram(packet, QHostAddress::LocalHost, quint16(port));
+            if (i % 20 == 19) QThread::msleep(1);
+        }
+        for (int i = 0; i < 40 && !seen; ++i) {
+            QThread::msleep(25);
+            seen = mgr.readFile(QStringLiteral("acctsvc.log")).contains(summary);
+        }
+    }
+    const QString log = mgr.readFile(QStringLiteral("acctsvc.log"));
+    EXPECT_TRUE(seen) << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("received 20 bytes from")), 1) << log.toStdString();
+}
+
 TEST_F(ScmTest, PortAlreadyTakenStopsTheServiceWithAReasonInItsLog)
 {
     QUdpSocket holder;
