@@ -29,6 +29,16 @@ const QString Acct = QStringLiteral("RADIUS Accounting");
 using ScmTest = ManagerTest;
 
 std::string show(const ProcResult& r) { return (r.out + r.err).toStdString(); }
+
+// The accounting service installed, started and running on a free UDP port.
+void startAccountingOnFreePort(SvcMgrHarness& mgr, int* port)
+{
+    *port = SvcMgrHarness::freeUdpPort();
+    mgr.setUdpPort(false, *port);
+    ASSERT_EQ(mgr.run(QStringLiteral("acctsvc"), {QStringLiteral("-install")}).exitCode, 0);
+    ASSERT_EQ(mgr.qrssc({QStringLiteral("start"), Acct}).exitCode, 0);
+    ASSERT_TRUE(mgr.waitForState(Acct, Scm::Running));
+}
 }  // namespace
 
 TEST_F(ScmTest, InstallRegistersBothServicesWithTheirOwnPathAndDemandStart)
@@ -86,11 +96,8 @@ TEST_F(ScmTest, ServiceStartsRunsAnswersInterrogateAndStopsWithExitCodeZero)
 
 TEST_F(ScmTest, ServiceLogsAndDropsADatagram)
 {
-    const int port = SvcMgrHarness::freeUdpPort();
-    mgr.setUdpPort(false, port);
-    ASSERT_EQ(mgr.run(QStringLiteral("acctsvc"), {QStringLiteral("-install")}).exitCode, 0);
-    ASSERT_EQ(mgr.qrssc({QStringLiteral("start"), Acct}).exitCode, 0);
-    ASSERT_TRUE(mgr.waitForState(Acct, Scm::Running));
+    int port = 0;
+    ASSERT_NO_FATAL_FAILURE(startAccountingOnFreePort(mgr, &port));
     QUdpSocket u;
     u.writeDatagram(QByteArray("\x04\x01\x00\x14", 4) + QByteArray(16, 'x'), QHostAddress::LocalHost, quint16(port));
     bool seen = false;
@@ -105,11 +112,8 @@ TEST_F(ScmTest, ServiceLogsAndDropsADatagram)
 
 TEST_F(ScmTest, AFloodOfDatagramsIsCountedNotLoggedOneByOne)
 {
-    const int port = SvcMgrHarness::freeUdpPort();
-    mgr.setUdpPort(false, port);
-    ASSERT_EQ(mgr.run(QStringLiteral("acctsvc"), {QStringLiteral("-install")}).exitCode, 0);
-    ASSERT_EQ(mgr.qrssc({QStringLiteral("start"), Acct}).exitCode, 0);
-    ASSERT_TRUE(mgr.waitForState(Acct, Scm::Running));
+    int port = 0;
+    ASSERT_NO_FATAL_FAILURE(startAccountingOnFreePort(mgr, &port));
     QUdpSocket u;
     const QByteArray packet = QByteArray("\x04\x01\x00\x14", 4) + QByteArray(16, 'x');
     const QString summary = QStringLiteral("1000 datagrams received and dropped so far");
