@@ -4,6 +4,7 @@
 #include "SecureZero.h"
 
 #include <QFile>
+#include <QSaveFile>
 #include <cstring>
 
 namespace {
@@ -108,13 +109,15 @@ void TCrypto::loadData(const char* bytes, int count)
 
 // The file is processed in buffer-sized chunks; only a short last chunk is
 // padded. Afterwards InputLength holds the length of the last chunk written.
+// The output replaces its file only when complete: a failure leaves the old
+// file, and output and input may be the same file.
 void TCrypto::runFile(bool encrypt)
 {
     QFile in(InputFilePath);
     if (!in.open(QIODevice::ReadOnly))
         throw ECryptError(QStringLiteral("Cannot open the input file \"%1\": %2").arg(InputFilePath, in.errorString()));
-    QFile out(OutputFilePath);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    QSaveFile out(OutputFilePath);
+    if (!out.open(QIODevice::WriteOnly))
         throw ECryptError(QStringLiteral("Cannot create the output file \"%1\": %2").arg(OutputFilePath, out.errorString()));
     for (;;) {
         const qint64 got = in.read(reinterpret_cast<char*>(m_data), DataBufferSize);
@@ -130,7 +133,7 @@ void TCrypto::runFile(bool encrypt)
         if (out.write(reinterpret_cast<const char*>(m_data), InputLength) != InputLength)
             throw ECryptError(QStringLiteral("Cannot write the output file \"%1\": %2").arg(OutputFilePath, out.errorString()));
     }
-    if (!out.flush())
+    if (!out.commit())
         throw ECryptError(QStringLiteral("Cannot write the output file \"%1\": %2").arg(OutputFilePath, out.errorString()));
 }
 

@@ -312,6 +312,11 @@ TEST(BlowFishFiles, EnciphersAndDeciphersAcrossBufferChunks)
 
     cipher.InputFilePath = dir.filePath("missing");
     EXPECT_THROW(cipher.Encipher(false), ECryptError);
+
+    // In place: the new contents replace the file only once it has all been read.
+    cipher.InputFilePath = cipher.OutputFilePath = dir.filePath("back");
+    cipher.Encipher(false);
+    EXPECT_EQ(read("back"), OpenSslPeer::blowfishEcb(key, padded, true));
 }
 
 } // namespace
