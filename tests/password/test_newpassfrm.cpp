@@ -184,6 +184,11 @@ struct CheckCase {
 
 void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
 
+// 66 bytes: one more than the cipher takes as a key.
+const char kTooLong[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcd";
+const char kTooLongQuestion[] =
+    "New Password is too long, must be at most 65 characters (accented letters count double).  Try again?";
+
 const CheckCase kChecks[] = {
     {"OldTooShortYes", "", "seven77", "NewPass8", "NewPass8", "OldPassword is invalid, too short.  Try again?",
      Dialogs::Yes, false, false, nullptr},
@@ -197,6 +202,8 @@ const CheckCase kChecks[] = {
      "NewPasswordEdit1"},
     {"NewTooShortNo", "", "", "seven77", "seven77",
      "New Password is too short, must be at least 8 characters.  Try again?", Dialogs::No},
+    {"NewTooLongYes", "", "", kTooLong, kTooLong, kTooLongQuestion, Dialogs::Yes, true, false, "NewPasswordEdit1"},
+    {"NewTooLongNo", "", "", kTooLong, kTooLong, kTooLongQuestion, Dialogs::No},
     {"EmptyOldWhilePasswordSetYes", "OldPass8", "", "NewPass8", "NewPass8", "Old Password is incorrect.  Try again?",
      Dialogs::Yes, false, true, "OldPasswordEdit"},
     {"OldGivenWhileNoneSetNo", "", "OldPass8", "NewPass8", "NewPass8", "Old Password is incorrect.  Try again?",

@@ -168,6 +168,14 @@ void TNewPassFrm::OkButtonClick()
             QDialog::reject();
         return;
     }
+    if (NewPasswordEdit1->text().toUtf8().size() > MaxPasswordBytes) {
+        if (askTryAgain(QStringLiteral("New Password is too long, must be at most 65 characters "
+                                       "(accented letters count double).  Try again?")))
+            clearNewPasswords();
+        else
+            QDialog::reject();
+        return;
+    }
     // Deciphering under any other password than the one the values were
     // stored with would turn every stored password into garbage.
     if (oldPassword != StoredPassword()) {

@@ -18,6 +18,9 @@ class TNewPassFrm : public QDialog {
 public:
     static constexpr int HelpContext = 24;
     static constexpr int MinPasswordLength = 8;
+    // Longer keys are ignored by the cipher, which then enciphers unkeyed:
+    // such a password would protect nothing. Counted in UTF-8 bytes.
+    static constexpr int MaxPasswordBytes = 65;
 
     // hdbc: the connection to the RADIUS database. title: the caption of the
     // questions and messages (the application title).
