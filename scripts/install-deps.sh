@@ -5,6 +5,7 @@ set -euo pipefail
 PKGS=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev libgl-dev
+  libqt6opengl6-dev
   unixodbc unixodbc-dev libsqliteodbc odbc-postgresql
   postgresql
   libgtest-dev libgmock-dev
@@ -12,6 +13,12 @@ PKGS=(
   xvfb xauth x11vnc
   poppler-utils
 )
+# --print: the package list alone, one line, for tools that compare it with
+# what a build used.
+if [ "${1:-}" = --print ]; then
+  echo "${PKGS[*]}"
+  exit 0
+fi
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
