@@ -1,0 +1,53 @@
+#pragma once
+// The "ODBC Configuration" page of the User and NAS Configuration window: the
+// logon-name data source with its table and column, the RADIUS data source and
+// the database logon used for both, written to the registry with one button.
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QToolButton;
+class TODBCDataSources;
+class TODBCTables;
+class TRadOEDM;
+
+class TODBCTab : public QWidget {
+    Q_OBJECT
+public:
+    // Selects the data module's NameDS and RADIUSDS in the two lists; a name
+    // the driver manager no longer lists raises EODBCNoSuchDataSource, which
+    // the window's creation handler shows.
+    explicit TODBCTab(TRadOEDM& dm, QWidget* parent = nullptr);
+    ~TODBCTab() override;
+
+    // The logon-name data source was picked: the tree is rebuilt with the
+    // credentials typed so far.
+    void NameSourceChange();
+    // Writes the six values, reloads the data module's settings (which releases
+    // the statements on Hdbc1 and points it at the new RADIUS data source) and
+    // emits committed(). Failures show the environment's diagnostic.
+    void CommitButtonClick();
+
+    QLabel* Label3 = nullptr;
+    TODBCDataSources* NameSource = nullptr;
+    QLabel* Label4 = nullptr;
+    TODBCTables* ODBCTables1 = nullptr;
+    QLabel* Label5 = nullptr;
+    TODBCDataSources* ODBCDataSources1 = nullptr;
+    QLabel* Label8 = nullptr;
+    QLineEdit* NameDBNameEdit = nullptr;
+    QLabel* Label9 = nullptr;
+    QLineEdit* NameDBPasswordEdit = nullptr;
+    QLabel* Label7 = nullptr;
+    QToolButton* CommitButton = nullptr;
+
+signals:
+    // After a successful commit: the receiver gives its attribute grid its
+    // statement again on Hdbc1, reconnects its logon-name connection to the
+    // data module's NameDS with the two edit boxes' texts and re-reads the
+    // logon names. It catches and shows its own failures.
+    void committed();
+
+private:
+    TRadOEDM& m_dm;
+};
