@@ -1,27 +1,24 @@
 #include "Dialogs.h"
 
-#include <QApplication>
-#include <QInputDialog>
-#include <QLineEdit>
-#include <QMessageBox>
+#include <QCoreApplication>
+#include <QDebug>
 
 namespace {
 Dialogs* g_override = nullptr;
+Dialogs* g_default = nullptr;
 
-QString appTitle()
-{
-    const QString name = QApplication::applicationDisplayName();
-    return name.isEmpty() ? QApplication::applicationName() : name;
-}
+QString appTitle() { return QCoreApplication::applicationName(); }
 }  // namespace
 
 Dialogs& Dialogs::instance()
 {
-    static WidgetDialogs real;
-    return g_override ? *g_override : real;
+    static LogDialogs fallback;
+    if (g_override) return *g_override;
+    return g_default ? *g_default : fallback;
 }
 
 void Dialogs::setInstance(Dialogs* d) { g_override = d; }
+void Dialogs::setDefault(Dialogs* d) { g_default = d; }
 
 void Dialogs::showMessage(const QString& text, QWidget* parent)
 {
@@ -43,49 +40,23 @@ bool Dialogs::confirm(const QString& text, QWidget* parent)
     return instance().messageBox(parent, text, appTitle(), Question, YesNo) == Yes;
 }
 
-int WidgetDialogs::messageBox(QWidget* parent, const QString& text, const QString& caption,
-                              Icon icon, Buttons buttons)
+int LogDialogs::messageBox(QWidget*, const QString& text, const QString& caption, Icon icon,
+                           Buttons buttons)
 {
-    QMessageBox box(parent);
-    box.setText(text);
-    box.setWindowTitle(caption);
-    switch (icon) {
-    case Information: box.setIcon(QMessageBox::Information); break;
-    case Warning: box.setIcon(QMessageBox::Warning); break;
-    case Error: box.setIcon(QMessageBox::Critical); break;
-    case Question: box.setIcon(QMessageBox::Question); break;
-    case NoIcon: break;
-    }
-    struct Map { QMessageBox::StandardButton qt; int result; };
-    QList<Map> map;
+    if (icon == Error)
+        qCritical().noquote() << caption << ":" << text;
+    else
+        qWarning().noquote() << caption << ":" << text;
     switch (buttons) {
-    case OkOnly: map = {{QMessageBox::Ok, Ok}}; break;
-    case OkCancel: map = {{QMessageBox::Ok, Ok}, {QMessageBox::Cancel, Cancel}}; break;
-    case YesNo: map = {{QMessageBox::Yes, Yes}, {QMessageBox::No, No}}; break;
-    case YesNoCancel:
-        map = {{QMessageBox::Yes, Yes}, {QMessageBox::No, No}, {QMessageBox::Cancel, Cancel}};
-        break;
-    case RetryCancel: map = {{QMessageBox::Retry, Retry}, {QMessageBox::Cancel, Cancel}}; break;
-    case AbortRetryIgnore:
-        map = {{QMessageBox::Abort, Abort}, {QMessageBox::Retry, Retry}, {QMessageBox::Ignore, Ignore}};
-        break;
+    case OkOnly: return Ok;
+    case YesNo: return No;
+    case AbortRetryIgnore: return Abort;
+    default: return Cancel;
     }
-    QMessageBox::StandardButtons set;
-    for (const Map& m : map) set |= m.qt;
-    box.setStandardButtons(set);
-    const int chosen = box.exec();
-    for (const Map& m : map)
-        if (m.qt == chosen) return m.result;
-    return map.size() == 1 ? map.front().result : Cancel;
 }
 
-bool WidgetDialogs::inputQuery(QWidget* parent, const QString& caption, const QString& prompt,
-                               QString& value, bool password)
+bool LogDialogs::inputQuery(QWidget*, const QString& caption, const QString& prompt, QString&, bool)
 {
-    bool ok = false;
-    const QString text = QInputDialog::getText(parent, caption, prompt,
-                                               password ? QLineEdit::Password : QLineEdit::Normal,
-                                               value, &ok);
-    if (ok) value = text;
-    return ok;
+    qWarning().noquote() << caption << ":" << prompt << "(no one to answer)";
+    return false;
 }

@@ -23,8 +23,11 @@ public:
                             QString& value, bool password = false) = 0;
 
     static Dialogs& instance();
-    // Replaces the implementation (tests); nullptr restores the real one. Not owned.
+    // Replaces the implementation (tests); nullptr restores the default one. Not owned.
     static void setInstance(Dialogs* d);
+    // The implementation used when none is set: the console installs its message
+    // boxes; without one (a service, a tool) boxes go to the log and are refused.
+    static void setDefault(Dialogs* d);
 
     // Shorthands used throughout the console.
     static void showMessage(const QString& text, QWidget* parent = nullptr);
@@ -33,8 +36,9 @@ public:
     static bool confirm(const QString& text, QWidget* parent = nullptr);  // Yes/No
 };
 
-// The real dialogs, on QMessageBox and QInputDialog.
-class WidgetDialogs : public Dialogs {
+// Without a window system: each box is written to the log and answered with its
+// refusing button (Ok for a box that only informs), each input box is cancelled.
+class LogDialogs : public Dialogs {
 public:
     int messageBox(QWidget* parent, const QString& text, const QString& caption, Icon icon,
                    Buttons buttons) override;

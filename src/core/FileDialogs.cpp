@@ -1,32 +1,22 @@
 #include "FileDialogs.h"
 
-#include <QFileDialog>
-
 namespace {
 FileDialogs* g_override = nullptr;
-}
+FileDialogs* g_default = nullptr;
+
+class NoFileDialogs : public FileDialogs {
+public:
+    QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString openFileName(QWidget*, const QString&, const QString&) override { return {}; }
+};
+}  // namespace
 
 FileDialogs& FileDialogs::instance()
 {
-    static WidgetFileDialogs real;
-    return g_override ? *g_override : real;
+    static NoFileDialogs none;
+    if (g_override) return *g_override;
+    return g_default ? *g_default : none;
 }
 
 void FileDialogs::setInstance(FileDialogs* d) { g_override = d; }
-
-QString WidgetFileDialogs::saveFileName(QWidget* parent, const QString& caption,
-                                        const QString& filter, const QString& defaultSuffix)
-{
-    QFileDialog dlg(parent, caption, QString(), filter);
-    dlg.setAcceptMode(QFileDialog::AcceptSave);
-    dlg.setFileMode(QFileDialog::AnyFile);
-    dlg.setDefaultSuffix(defaultSuffix);
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return QString();
-    return dlg.selectedFiles().constFirst();
-}
-
-QString WidgetFileDialogs::openFileName(QWidget* parent, const QString& caption,
-                                        const QString& filter)
-{
-    return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
-}
+void FileDialogs::setDefault(FileDialogs* d) { g_default = d; }

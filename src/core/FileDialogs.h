@@ -17,14 +17,9 @@ public:
     virtual QString openFileName(QWidget* parent, const QString& caption, const QString& filter) = 0;
 
     static FileDialogs& instance();
-    // Replaces the implementation (tests); nullptr restores the real one. Not owned.
+    // Replaces the implementation (tests); nullptr restores the default one. Not owned.
     static void setInstance(FileDialogs* d);
-};
-
-// The real dialogs, on QFileDialog.
-class WidgetFileDialogs : public FileDialogs {
-public:
-    QString saveFileName(QWidget* parent, const QString& caption, const QString& filter,
-                         const QString& defaultSuffix) override;
-    QString openFileName(QWidget* parent, const QString& caption, const QString& filter) override;
+    // The implementation used when none is set (the console installs its own);
+    // without one every dialog is cancelled.
+    static void setDefault(FileDialogs* d);
 };

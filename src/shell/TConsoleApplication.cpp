@@ -1,8 +1,12 @@
 #include "TConsoleApplication.h"
 
+#include "ConsoleWidgets.h"
 #include "TErrorDisplay.h"
 
-TConsoleApplication::TConsoleApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TConsoleApplication::TConsoleApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    ConsoleWidgets::install();
+}
 
 bool TConsoleApplication::notify(QObject* receiver, QEvent* event)
 {

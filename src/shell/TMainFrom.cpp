@@ -18,6 +18,7 @@
 #include "ToolbarIcons.h"
 #include "WaitCursor.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -112,7 +112,7 @@ TEST_P(Positioned, PopulateModeShowsEachFetchedRowAndTakesOnlyTheControlsValues)
     FakeControls controls;
     THstmt* s = updatable();
     s->Populator = &controls;
-    QWidget container;
+    QObject container;  // the statement needs no widgets for its controls' parent
     EXPECT_TRUE(s->Populate(&container, false));
     EXPECT_EQ(controls.binds, 1);
     EXPECT_EQ(s->Container(), &container);

@@ -7,7 +7,7 @@
 #include <QWidget>
 
 namespace {
-void collect(QWidget* w, bool recursive, QList<TOEDataControl*>& out)
+void collect(QObject* w, bool recursive, QList<TOEDataControl*>& out)
 {
     for (QObject* o : w->children()) {
         auto* child = qobject_cast<QWidget*>(o);
@@ -18,7 +18,7 @@ void collect(QWidget* w, bool recursive, QList<TOEDataControl*>& out)
 }
 }  // namespace
 
-QList<TOEDataControl*> TOEPopulator::controls(QWidget* container, bool recursive)
+QList<TOEDataControl*> TOEPopulator::controls(QObject* container, bool recursive)
 {
     QList<TOEDataControl*> out;
     if (container) collect(container, recursive, out);

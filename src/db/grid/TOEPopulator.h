@@ -6,7 +6,7 @@
 
 #include <QList>
 
-class QWidget;
+class QObject;
 class TOEDataControl;
 
 class TOEPopulator : public TRowPopulator {
@@ -18,5 +18,5 @@ public:
     static void install();
     // The value-mapped controls of a container in child order, descending into
     // child widgets when recursive.
-    static QList<TOEDataControl*> controls(QWidget* container, bool recursive);
+    static QList<TOEDataControl*> controls(QObject* container, bool recursive);
 };

@@ -1,10 +1,10 @@
 #include "THenv.h"
 
-#include "Dialogs.h"
+#include "TErrorDisplay.h"
 
 THenv::THenv(QObject* owner) : THbase(owner), m_error(std::make_unique<TODBCError>())
 {
-    if (FirstSibling<THenv>()) Dialogs::warning(QStringLiteral("You only need one environment class."));
+    if (FirstSibling<THenv>()) TErrorDisplay::warning(QStringLiteral("You only need one environment class."));
     SQLHENV h = SQL_NULL_HENV;
     const SQLRETURN rc = SQLAllocEnv(&h);
     m_active = SQL_SUCCEEDED(rc);

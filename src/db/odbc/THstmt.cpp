@@ -641,7 +641,7 @@ bool THstmt::Resync(bool rowDeleted)
     return pos > 0 ? FetchLast() : FetchFirst();
 }
 
-bool THstmt::Populate(QWidget* container, bool recursive)
+bool THstmt::Populate(QObject* container, bool recursive)
 {
     m_container = container;
     m_recursive = recursive;

@@ -14,7 +14,6 @@
 
 #include <QPointer>
 #include <QString>
-#include <QWidget>
 
 #include <list>
 #include <vector>
@@ -128,10 +127,11 @@ public:
     bool Resync(bool rowDeleted = false);
 
     // ---- value-mapped controls (PopulateMode)
-    QWidget* Container() const { return m_container; }
+    // The controls' parent: any object, so the statement itself needs no widgets.
+    QObject* Container() const { return m_container; }
     bool PopulateMode() const { return m_populateMode; }
     bool Recursive() const { return m_recursive; }
-    bool Populate(QWidget* container, bool recursive = true);
+    bool Populate(QObject* container, bool recursive = true);
     void Depopulate() { m_populateMode = false; }
     TRowPopulator* Populator = nullptr;  // this statement's own; else the default one
     static void SetDefaultPopulator(TRowPopulator* p);  // not owned
@@ -171,7 +171,7 @@ protected:
     Pos m_posState = Pos::None;
     SQLLEN m_pos = 0;
 
-    QPointer<QWidget> m_container;
+    QPointer<QObject> m_container;
     bool m_populateMode = false;
     bool m_recursive = true;
 };

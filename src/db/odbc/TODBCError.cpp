@@ -1,6 +1,6 @@
 #include "TODBCError.h"
 
-#include "Dialogs.h"
+#include "TErrorDisplay.h"
 #include "ODBCError.h"
 #include "ODBCInvalidHandle.h"
 #include "ODBCOther.h"
@@ -65,7 +65,7 @@ void TODBCError::ShowError(QWidget* parent) const
 {
     QString text = ErrorMsg;
     if (!m_lastReadOk && !m_lastRaised.isEmpty()) text = m_lastRaised;
-    Dialogs::error(text, parent);
+    TErrorDisplay::error(text, parent);
 }
 
 bool TODBCError::GetErrorFor(const std::exception& e)
@@ -78,5 +78,5 @@ void TODBCError::ShowException(const std::exception& e, QWidget* parent)
     if (GetErrorFor(e))
         ShowError(parent);
     else
-        Dialogs::error(QString::fromStdString(e.what()), parent);
+        TErrorDisplay::error(QString::fromStdString(e.what()), parent);
 }

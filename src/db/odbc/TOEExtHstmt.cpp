@@ -1,6 +1,6 @@
 #include "TOEExtHstmt.h"
 
-#include "Dialogs.h"
+#include "TErrorDisplay.h"
 #include "TODBCError.h"
 
 TOEExtHstmt::TOEExtHstmt(QObject* owner) : THstmt(owner)
@@ -58,7 +58,7 @@ void TOEExtHstmt::ReportFailure(const std::exception& e, THstmtOperations op)
     if (OnError)
         OnError(this, msg, op);
     else
-        Dialogs::error(msg);
+        TErrorDisplay::error(msg);
 }
 
 void TOEExtHstmt::Cancel()

@@ -9,6 +9,9 @@
 #include "THenv.h"
 #include "TValueText.h"
 
+#include <QMap>
+#include <QSet>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
