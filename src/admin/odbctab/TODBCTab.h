@@ -14,11 +14,15 @@ class TRadOEDM;
 class TODBCTab : public QWidget {
     Q_OBJECT
 public:
-    // Selects the data module's NameDS and RADIUSDS in the two lists; a name
-    // the driver manager no longer lists raises EODBCNoSuchDataSource, which
-    // the window's creation handler shows.
+    // Fills both lists and selects the data module's NameDS and RADIUSDS (so
+    // the window reloads the settings first). A name the driver manager no
+    // longer lists is reported in an error box and leaves its list on the first
+    // entry, so the administrator can choose again here; DataSourcesFound()
+    // then tells the window to go no further with that data source.
     explicit TODBCTab(TRadOEDM& dm, QWidget* parent = nullptr);
     ~TODBCTab() override;
+
+    bool DataSourcesFound() const { return m_found; }
 
     // The logon-name data source was picked: the tree is rebuilt with the
     // credentials typed so far.
@@ -42,6 +46,9 @@ public:
     QToolButton* CommitButton = nullptr;
 
 signals:
+    // The six values are written and the settings are about to be reloaded:
+    // the receiver releases the statement of its attribute grid.
+    void beforeReload();
     // After a successful commit: the receiver gives its attribute grid its
     // statement again on Hdbc1, reconnects its logon-name connection to the
     // data module's NameDS with the two edit boxes' texts and re-reads the
@@ -50,4 +57,5 @@ signals:
 
 private:
     TRadOEDM& m_dm;
+    bool m_found = true;
 };
