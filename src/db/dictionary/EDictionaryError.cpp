@@ -1,0 +1,3 @@
+#include "EDictionaryError.h"
+
+EDictionaryError::EDictionaryError(const QString& message) : std::runtime_error(message.toStdString()) {}

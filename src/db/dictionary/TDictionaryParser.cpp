@@ -1,0 +1,157 @@
+#include "TDictionaryParser.h"
+
+#include "RadiusSchema.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace {
+const QStringList kStringTypes = {"string", "octets", "text"};
+// Whole numbers of any width the database's 32-bit column holds, and the
+// enumerations written as such.
+const QStringList kIntegerTypes = {"integer", "byte", "short", "signed", "enum", "uint8", "uint16", "uint32", "int32"};
+}  // namespace
+
+QString TDictionaryParser::DatabaseType(const QString& fileType)
+{
+    QString t = fileType.toLower();
+    const int bracket = t.indexOf(QLatin1Char('['));
+    if (bracket > 0 && t.endsWith(QLatin1Char(']'))) t = t.left(bracket);
+    if (kStringTypes.contains(t)) return QString::fromLatin1(RadiusSchema::AttType::String);
+    if (kIntegerTypes.contains(t)) return QString::fromLatin1(RadiusSchema::AttType::Integer);
+    if (t == QLatin1String("ipaddr")) return QString::fromLatin1(RadiusSchema::AttType::IpAddr);
+    if (t == QLatin1String("date")) return QString::fromLatin1(RadiusSchema::AttType::Date);
+    return QString();
+}
+
+bool TDictionaryParser::ParseNumber(const QString& text, qint64* value)
+{
+    bool ok = false;
+    qint64 v = 0;
+    if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) && text.size() > 2) {
+        v = text.mid(2).toLongLong(&ok, 16);
+    } else if (!text.isEmpty() && text.at(0).isDigit()) {
+        v = text.toLongLong(&ok, 10);
+    }
+    // Signs and blanks are refused by the checks above; "1.2" by toLongLong.
+    if (!ok || v < 0) return false;
+    *value = v;
+    return true;
+}
+
+bool TDictionaryParser::Read(const QString& path)
+{
+    *this = TDictionaryParser();
+    const QFileInfo fi(path);
+    m_baseDir = fi.absolutePath();
+    if (!readFile(fi.absoluteFilePath(), nullptr)) return false;
+    if (!m_block.isEmpty())
+        problem(m_blockAt, QStringLiteral("BEGIN-VENDOR %1 is never closed with END-VENDOR").arg(m_block));
+    return true;
+}
+
+void TDictionaryParser::problem(const TDictSource& at, const QString& reason, bool error)
+{
+    Problems.append({at, reason, error});
+}
+
+bool TDictionaryParser::readFile(const QString& path, const TDictSource* includedAt)
+{
+    const QFileInfo fi(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        const QString why = file.errorString();
+        if (!includedAt) {
+            Failure = QStringLiteral("Cannot read the dictionary file \"%1\": %2").arg(path, why);
+            return false;
+        }
+        problem(*includedAt,
+                QStringLiteral("error: cannot read \"%1\": %2").arg(QDir(m_baseDir).relativeFilePath(path), why));
+        return true;
+    }
+    const QString canonical = fi.canonicalFilePath();
+    if (m_stack.contains(canonical)) {
+        problem(*includedAt, QStringLiteral("error: include loop: \"%1\" is already being read")
+                                 .arg(QDir(m_baseDir).relativeFilePath(path)));
+        return true;
+    }
+    if (m_done.contains(canonical)) return true;
+    m_stack.append(canonical);
+    const QString shown = includedAt ? QDir(m_baseDir).relativeFilePath(path) : fi.fileName();
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    int lineNo = 0;
+    while (!file.atEnd()) {
+        QString line = QString::fromUtf8(file.readLine());
+        ++lineNo;
+        const int hash = line.indexOf(QLatin1Char('#'));
+        if (hash >= 0) line.truncate(hash);
+        line = line.trimmed();
+        if (line.isEmpty()) continue;
+        const QStringList fields = line.split(blanks, Qt::SkipEmptyParts);
+        const TDictSource at{shown, lineNo, fields.join(QLatin1Char(' ')), ++m_seq};
+        parseLine(path, at, fields);
+    }
+    m_stack.removeLast();
+    m_done.insert(canonical);
+    return true;
+}
+
+void TDictionaryParser::parseLine(const QString& path, const TDictSource& at, const QStringList& f)
+{
+    const QString keyword = f.at(0).toUpper();
+    const auto needs = [&](int least, int most, const char* form) {
+        if (f.size() >= least && f.size() <= most) return true;
+        problem(at, QStringLiteral("error: expected %1").arg(QLatin1String(form)));
+        return false;
+    };
+    const auto number = [&](const QString& text, qint64* v, const char* what) {
+        if (ParseNumber(text, v)) return true;
+        problem(at, QStringLiteral("error: %1 \"%2\" is not a whole number").arg(QLatin1String(what), text));
+        return false;
+    };
+
+    if (keyword == QLatin1String("$INCLUDE")) {
+        if (!needs(2, 2, "$INCLUDE file")) return;
+        const QString target = QDir(QFileInfo(path).absolutePath()).absoluteFilePath(f.at(1));
+        readFile(target, &at);
+    } else if (keyword == QLatin1String("VENDOR")) {
+        // A third field (the vendor's attribute layout) is not kept by this database.
+        TDictVendorDef v{f.value(1), 0, at};
+        if (needs(3, 4, "VENDOR name number") && number(f.at(2), &v.number, "vendor number")) Vendors.append(v);
+    } else if (keyword == QLatin1String("BEGIN-VENDOR")) {
+        if (!needs(2, 3, "BEGIN-VENDOR name")) return;
+        if (!m_block.isEmpty())
+            problem(at, QStringLiteral("error: BEGIN-VENDOR %1 inside the block of %2").arg(f.at(1), m_block));
+        m_block = f.at(1);
+        m_blockAt = at;
+    } else if (keyword == QLatin1String("END-VENDOR")) {
+        if (!needs(2, 2, "END-VENDOR name")) return;
+        if (m_block.compare(f.at(1), Qt::CaseInsensitive) != 0)
+            problem(at, m_block.isEmpty() ? QStringLiteral("error: no BEGIN-VENDOR block is open")
+                                          : QStringLiteral("error: the open block is BEGIN-VENDOR %1").arg(m_block));
+        m_block.clear();
+    } else if (keyword == QLatin1String("ATTRIBUTE")) {
+        if (!needs(4, 6, "ATTRIBUTE name number type [vendor] [flags]")) return;
+        TDictAttributeDef a;
+        a.name = f.at(1);
+        a.fileType = f.at(3);
+        a.type = DatabaseType(a.fileType);
+        a.blockVendor = m_block;
+        a.fourth = f.value(4);
+        a.fourthIsVendor = f.size() == 6;
+        a.at = at;
+        if (!number(f.at(2), &a.number, "attribute number")) return;
+        if (a.type.isEmpty()) {
+            problem(at, QStringLiteral("type \"%1\" has no counterpart in this database").arg(a.fileType), false);
+        }
+        Attributes.append(a);
+    } else if (keyword == QLatin1String("VALUE")) {
+        if (!needs(4, 4, "VALUE attribute-name value-name number")) return;
+        TDictValueDef v{f.at(1), f.at(2), 0, m_block, at};
+        if (number(f.at(3), &v.number, "value")) Values.append(v);
+    } else {
+        problem(at, QStringLiteral("error: unknown keyword \"%1\"").arg(f.at(0)));
+    }
+}

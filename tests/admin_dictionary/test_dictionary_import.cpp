@@ -1,0 +1,167 @@
+// Import of dictionary files in the common text format, on both drivers:
+// what is added, what is skipped and why, a second run, include loops, faulty
+// lines, and a failure that adds nothing.
+#include "DictionaryFixture.h"
+#include "TDictionaryImport.h"
+#include "TDictionaryParser.h"
+
+#include <QFile>
+
+namespace {
+using DictionaryImport = DictionaryFixture;
+
+TEST_P(DictionaryImport, AddsVendorsAttributesAndValuesOnceAndReportsWhatItSkipped)
+{
+    const int b = highestAttId();
+    TDictionaryImport import(Hdbc1);
+    ASSERT_TRUE(import.Run(dataFile("main.dict"))) << import.Report().Failure.toStdString();
+    const QString skipped =
+        "Skipped main.dict line 9: ATTRIBUTE Acme-V6-Prefix 3 ipv6prefix\n"
+        "    type \"ipv6prefix\" has no counterpart in this database\n"
+        "Skipped main.dict line 12: VALUE Acme-V6-Prefix Any 0\n"
+        "    its attribute Acme-V6-Prefix was skipped";
+    EXPECT_EQ(import.Report().Text(),
+              QStringLiteral("Added 2 vendors, 4 attributes and 4 values; 0 already present; 2 lines skipped (0 errors).\n"
+                             "Added vendor 9001 \"Acme\"\n"
+                             "Added vendor 9002 \"Bolt\"\n"
+                             "Added attribute %1 \"Acme-Mode\" (vendor 9001, encoding 1, integer)\n"
+                             "Added attribute %2 \"Acme-Banner\" (vendor 9001, encoding 2, string)\n"
+                             "Added attribute %3 \"Bolt-Gateway\" (vendor 9002, encoding 1, ipaddr)\n"
+                             "Added attribute %4 \"Bolt-Speed\" (vendor 9002, encoding 2, integer)\n"
+                             "Added value 0 \"Off\" of \"Acme-Mode\"\n"
+                             "Added value 1 \"On\" of \"Acme-Mode\"\n"
+                             "Added value 10 \"Slow\" of \"Bolt-Speed\"\n"
+                             "Added value 100 \"Fast\" of \"Bolt-Speed\"\n")
+                      .arg(b + 1)
+                      .arg(b + 2)
+                      .arg(b + 3)
+                      .arg(b + 4) +
+                  skipped);
+    EXPECT_FALSE(import.Report().HasErrors());
+    // The rows as the rest of the console reads them.
+    EXPECT_EQ(scalar(QStringLiteral("SELECT ATTName FROM ATTDB WHERE ATTID = %1 AND ATTVendor = 9002 AND "
+                                    "ATTEncoding = 2 AND ATTType = 'integer'")
+                         .arg(b + 4)),
+              "Bolt-Speed");
+    EXPECT_EQ(scalar(QStringLiteral("SELECT ATTValueName FROM ATTVALUE WHERE ATTID = %1 AND ATTValues = 100 AND "
+                                    "ATTEncoding = 2")
+                         .arg(b + 4)),
+              "Fast");
+    EXPECT_EQ(scalar("SELECT VendorName FROM VENDOR WHERE VendorID = 9001"), "Acme");
+
+    const QString before = snapshot();
+    ASSERT_TRUE(import.Run(dataFile("main.dict")));
+    EXPECT_EQ(import.Report().Text(),
+              "Added 0 vendors, 0 attributes and 0 values; 10 already present; 2 lines skipped (0 errors).\n" +
+                  skipped);
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_P(DictionaryImport, AttributesAlreadyThereInAnotherLetterCaseAreNotAddedAgain)
+{
+    // The seed holds USER-NAME and SERVICE-TYPE with its named values.
+    const QString file = TestEnv::workDir() + "/standard.dict";
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("ATTRIBUTE User-Name 1 string\n"
+            "ATTRIBUTE Service-Type 6 integer\n"
+            "VALUE Service-Type Login-User 1\n"
+            "VALUE Service-Type Callback-Everything 77\n");
+    f.close();
+    const int b = highestAttId();
+    TDictionaryImport import(Hdbc1);
+    ASSERT_TRUE(import.Run(file));
+    const QString serviceType = scalar("SELECT ATTName FROM ATTDB WHERE ATTID = 6");
+    EXPECT_EQ(import.Report().Added,
+              QStringList{QStringLiteral("Added value 77 \"Callback-Everything\" of \"%1\"").arg(serviceType)});
+    EXPECT_EQ(import.Report().Present, 3);
+    EXPECT_EQ(highestAttId(), b);
+}
+
+TEST_P(DictionaryImport, AnIncludeLoopIsReportedOnceAndNotFollowed)
+{
+    const int b = highestAttId();
+    TDictionaryImport import(Hdbc1);
+    ASSERT_TRUE(import.Run(dataFile("loop_a.dict")));
+    EXPECT_EQ(import.Report().Text(),
+              QStringLiteral("Added 1 vendor, 2 attributes and 0 values; 0 already present; 1 line skipped (1 error).\n"
+                             "Added vendor 9100 \"Loop\"\n"
+                             "Added attribute %1 \"Loop-B\" (vendor 9100, encoding 2, string)\n"
+                             "Added attribute %2 \"Loop-A\" (vendor 9100, encoding 1, integer)\n"
+                             "Skipped loop_b.dict line 2: $INCLUDE loop_a.dict\n"
+                             "    error: include loop: \"loop_a.dict\" is already being read")
+                  .arg(b + 1)
+                  .arg(b + 2));
+    EXPECT_TRUE(import.Report().HasErrors());
+}
+
+TEST_P(DictionaryImport, FaultyLinesAreSkippedWithTheirReasonAndTheRestIsAdded)
+{
+    const int b = highestAttId();
+    TDictionaryImport import(Hdbc1);
+    ASSERT_TRUE(import.Run(dataFile("faults.dict")));
+    EXPECT_EQ(import.Report().Text(),
+              QStringLiteral(
+                  "Added 1 vendor, 1 attribute and 0 values; 0 already present; 7 lines skipped (7 errors).\n"
+                  "Added vendor 9200 \"Faulty\"\n"
+                  "Added attribute %1 \"Faulty-Four\" (vendor 9200, encoding 4, date)\n"
+                  "Skipped faults.dict line 2: FLAGS internal\n"
+                  "    error: unknown keyword \"FLAGS\"\n"
+                  "Skipped faults.dict line 3: ATTRIBUTE Faulty-One 1\n"
+                  "    error: expected ATTRIBUTE name number type [vendor] [flags]\n"
+                  "Skipped faults.dict line 4: ATTRIBUTE Faulty-Two two integer Faulty\n"
+                  "    error: attribute number \"two\" is not a whole number\n"
+                  "Skipped faults.dict line 5: ATTRIBUTE Faulty-Three 3 integer Nobody has_tag\n"
+                  "    error: unknown vendor \"Nobody\"\n"
+                  "Skipped faults.dict line 6: VALUE Faulty-Nothing Zero 0\n"
+                  "    error: unknown attribute \"Faulty-Nothing\"\n"
+                  "Skipped faults.dict line 7: $INCLUDE missing.dict\n"
+                  "    error: cannot read \"missing.dict\": No such file or directory\n"
+                  "Skipped faults.dict line 10: END-VENDOR Other\n"
+                  "    error: the open block is BEGIN-VENDOR Faulty")
+                  .arg(b + 1));
+}
+
+TEST_P(DictionaryImport, AFailedWriteAddsNothingAndSaysWhy)
+{
+    if (driver == TestDriver::SQLite)
+        exec("CREATE TRIGGER refuse_insert BEFORE INSERT ON ATTVALUE BEGIN SELECT RAISE(ABORT, 'insert refused by "
+             "the test'); END");
+    else {
+        exec("CREATE FUNCTION refuse_insert() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'insert refused by the "
+             "test'; END $$ LANGUAGE plpgsql");
+        exec("CREATE TRIGGER refuse_insert BEFORE INSERT ON ATTVALUE FOR EACH ROW EXECUTE FUNCTION refuse_insert()");
+    }
+    const QString before = snapshot();
+    TDictionaryImport import(Hdbc1);
+    EXPECT_FALSE(import.Run(dataFile("main.dict")));
+    EXPECT_TRUE(import.Report().Failure.contains("insert refused by the test")) << import.Report().Failure.toStdString();
+    EXPECT_TRUE(import.Report().HasErrors());
+    EXPECT_TRUE(import.Report().Added.isEmpty());
+    EXPECT_TRUE(import.Report().Text().startsWith("Nothing was added: "));
+    EXPECT_EQ(snapshot(), before);
+
+    EXPECT_FALSE(import.Run(dataFile("no-such.dict")));
+    EXPECT_TRUE(import.Report().Failure.startsWith("Cannot read the dictionary file")) << import.Report().Failure.toStdString();
+}
+
+struct TypeCase {
+    const char* file;
+    const char* database;
+};
+class DictionaryTypes : public ::testing::TestWithParam<TypeCase> {};
+TEST_P(DictionaryTypes, MapOntoTheFourOfThisDatabase)
+{
+    EXPECT_EQ(TDictionaryParser::DatabaseType(GetParam().file), QString(GetParam().database)) << GetParam().file;
+}
+INSTANTIATE_TEST_SUITE_P(Cases, DictionaryTypes,
+                         ::testing::Values(TypeCase{"string", "string"}, TypeCase{"OCTETS", "string"},
+                                           TypeCase{"octets[16]", "string"}, TypeCase{"text", "string"},
+                                           TypeCase{"integer", "integer"}, TypeCase{"byte", "integer"},
+                                           TypeCase{"short", "integer"}, TypeCase{"signed", "integer"},
+                                           TypeCase{"enum", "integer"}, TypeCase{"ipaddr", "ipaddr"},
+                                           TypeCase{"date", "date"}, TypeCase{"ipv6addr", ""},
+                                           TypeCase{"integer64", ""}, TypeCase{"tlv", ""}, TypeCase{"[]", ""}));
+}  // namespace
+
+QRS_BOTH_DRIVERS(DictionaryImport);
