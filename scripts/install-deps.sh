@@ -12,6 +12,7 @@ PKGS=(
   libssl-dev
   xvfb xauth x11vnc
   poppler-utils
+  freeradius-utils
 )
 # --print: the package list alone, one line, for tools that compare it with
 # what a build used.

@@ -1,4 +1,5 @@
 // authsvc: the RADIUS Authentication service program.
+#include "RadiusServer.h"
 #include "RadiusServiceProgram.h"
 
 #include <QCoreApplication>
@@ -6,5 +7,6 @@
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    RadiusServiceWorker::setDatagramServiceFactory(RadiusServer::factory());
     return RadiusServiceProgram(ServiceContract::Authentication).run(app.arguments().mid(1));
 }

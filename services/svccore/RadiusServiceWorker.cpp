@@ -8,12 +8,20 @@
 #include <QNetworkDatagram>
 #include <QUdpSocket>
 
+#include <fcntl.h>
+
 namespace {
 // The socket error codes a service reports as its own exit code.
 constexpr quint32 AddressInUse = 10048;
 constexpr quint32 AccessRefused = 10013;
 constexpr quint32 AddressNotAvailable = 10049;
 constexpr quint32 OtherSocketError = 10022;
+
+DatagramServiceFactory& factory()
+{
+    static DatagramServiceFactory f;
+    return f;
+}
 
 const ConfigValue& portValue(const RadiusService& s)
 {
@@ -28,6 +36,11 @@ const ConfigValue& threadsValue(const RadiusService& s)
 RadiusServiceWorker::RadiusServiceWorker(const RadiusService& service, const ServiceLog& log, QObject* parent)
     : QObject(parent), m_service(service), m_log(log)
 {
+}
+
+void RadiusServiceWorker::setDatagramServiceFactory(DatagramServiceFactory f)
+{
+    factory() = std::move(f);
 }
 
 bool RadiusServiceWorker::start(QString* reason, quint32* code)
@@ -60,12 +73,31 @@ bool RadiusServiceWorker::start(QString* reason, quint32* code)
         m_socket = nullptr;
         return false;
     }
+    if (factory()) {
+        // The service's threads read the socket themselves: they get their own
+        // descriptor of it and Qt's is closed.
+        const int fd = ::fcntl(int(m_socket->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
+        delete m_socket;
+        m_socket = nullptr;
+        m_work = factory()(m_log);
+        if (fd < 0 || !m_work->start(fd, m_threads, reason)) {
+            if (fd < 0) *reason = QStringLiteral("cannot take over the UDP socket");
+            *code = OtherSocketError;
+            m_work.reset();
+            return false;
+        }
+        return true;
+    }
     connect(m_socket, &QUdpSocket::readyRead, this, &RadiusServiceWorker::onReadyRead);
     return true;
 }
 
 void RadiusServiceWorker::stop()
 {
+    if (m_work) {
+        m_work->stop();
+        m_work.reset();
+    }
     if (!m_socket) return;
     m_socket->close();
     m_socket->deleteLater();

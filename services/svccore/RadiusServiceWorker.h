@@ -1,14 +1,28 @@
 #pragma once
 // The work of a RADIUS service: it reads its key when it starts (UDP port and
 // thread count) and receives datagrams on its UDP port on every IPv4 address.
-// Packet handling comes later; for now datagrams are dropped, the first one
-// logged and the rest counted.
+// A program that answers them installs a DatagramService factory; without one
+// datagrams are dropped, the first one logged and the rest counted.
 #include "ServiceContract.h"
 
 #include <QObject>
 
+#include <functional>
+#include <memory>
+
 class QUdpSocket;
 class ServiceLog;
+
+// What answers the datagrams of the bound port: it takes the socket over and
+// works in threads of its own until stop().
+class DatagramService {
+public:
+    virtual ~DatagramService() = default;
+    // socketFd is the service's own (closed by it). False with a reason.
+    virtual bool start(int socketFd, int threads, QString* reason) = 0;
+    virtual void stop() = 0;
+};
+using DatagramServiceFactory = std::function<std::unique_ptr<DatagramService>(const ServiceLog& log)>;
 
 class RadiusServiceWorker : public QObject {
     Q_OBJECT
@@ -23,6 +37,8 @@ public:
     bool start(QString* reason, quint32* code);
     void stop();
 
+    static void setDatagramServiceFactory(DatagramServiceFactory factory);
+
     int port() const { return m_port; }
     int threads() const { return m_threads; }
 
@@ -35,4 +51,5 @@ private:
     int m_port = 0;
     int m_threads = 1;
     quint64 m_dropped = 0;
+    std::unique_ptr<DatagramService> m_work;
 };

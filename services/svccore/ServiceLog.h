@@ -9,6 +9,7 @@ public:
     explicit ServiceLog(const QString& programName);
     QString file() const { return m_file; }
     void setEcho(bool echo) { m_echo = echo; }
+    bool echo() const { return m_echo; }  // true in a debug run
     void write(const QString& line) const;
 
 private:

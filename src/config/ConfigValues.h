@@ -78,6 +78,13 @@ inline constexpr ConfigValue ModemBaud{F::AuthService, "Pager", "Modem Baud", K:
 inline constexpr ConfigValue ModemInitStr{F::AuthService, "Pager", "Modem InitStr", K::String, ""};
 inline constexpr ConfigValue ModemDialStr{F::AuthService, "Pager", "Modem DialStr", K::String, ""};
 inline constexpr ConfigValue EncryptionPassword{F::AuthService, "Security", "Password", K::String, ""};
+// The service's defence against forged requests: refuse an Access-Request
+// without a Message-Authenticator, from every NAS or from the NAS addresses
+// listed (separated by blanks or commas).
+inline constexpr ConfigValue RequireMessageAuthenticator{F::AuthService, "Security", "Require Message-Authenticator",
+                                                         K::Boolean, "0"};
+inline constexpr ConfigValue RequireMessageAuthenticatorNas{F::AuthService, "Security",
+                                                            "Require Message-Authenticator NAS", K::String, ""};
 
 // Accounting service key.
 inline constexpr ConfigValue AcctThreads{F::AcctService, "MISC", "Number of Threads", K::Integer, "1"};
@@ -116,7 +123,7 @@ inline constexpr ConfigValue kAll[] = {
     AuthUDPPort, MaxPacketLength, PacketLength,
     MailAlertTo, MailServer, MailServerPort,
     PagerNumber, PagerServiceNumber, ModemPort, ModemBaud, ModemInitStr, ModemDialStr,
-    EncryptionPassword,
+    EncryptionPassword, RequireMessageAuthenticator, RequireMessageAuthenticatorNas,
     AcctThreads, AcctUDPPort,
     FormTop, FormLeft, FilterItems, FilterText,
     TokenPort, TokenUseDefaults, TokenPinFeedback, TokenUserChangePin, TokenPinTries,

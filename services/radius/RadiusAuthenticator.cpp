@@ -1,0 +1,368 @@
+#include "RadiusAuthenticator.h"
+
+#include "RadiusClients.h"
+#include "RadiusDebugText.h"
+#include "RadiusLogWriter.h"
+#include "RadiusSchema.h"
+#include "RadiusSecurity.h"
+#include "RadiusValue.h"
+#include "TDescrypt.h"
+#include "TStoredForm.h"
+#include "TokenChallenges.h"
+
+#include <QDateTime>
+#include <QSet>
+
+#include <chrono>
+
+namespace {
+constexpr quint64 DropLogInterval = 1000;
+constexpr qint64 ClientsRetryMs = 1000;
+
+bool isConsoleOwn(const RadiusAttributeRow& r)
+{
+    return r.vendor == RadiusSchema::ConsoleVendor || r.isGroup || RadiusSchema::isEncryptedAttribute(r.attId)
+           || r.attId == RadiusSchema::TokenOptionsAttribute || r.encoding < 1 || r.encoding > 255;
+}
+
+// The values a request carries for a dictionary attribute (standard or vendor).
+QList<QByteArray> requestValues(const RadiusPacket& p, const RadiusAttributeRow& r)
+{
+    QList<QByteArray> out;
+    for (const RadiusAttribute& a : p.attributes) {
+        if (r.vendor == 0) {
+            if (a.type == r.encoding) out << a.value;
+            continue;
+        }
+        if (a.type != RadiusPacket::VendorSpecific || a.value.size() < 6) continue;
+        const auto* v = reinterpret_cast<const quint8*>(a.value.constData());
+        const quint32 vendor = (quint32(v[0]) << 24) | (quint32(v[1]) << 16) | (quint32(v[2]) << 8) | v[3];
+        if (vendor != quint32(r.vendor)) continue;
+        for (int at = 4; at + 2 <= a.value.size();) {
+            const int len = v[at + 1];
+            if (len < 2 || at + len > a.value.size()) break;
+            if (v[at] == r.encoding) out << a.value.mid(at + 2, len - 2);
+            at += len;
+        }
+    }
+    return out;
+}
+}  // namespace
+
+struct RadiusAuthenticator::Request {
+    QByteArray datagram;
+    RadiusPacket packet;
+    RadiusClient client;
+    QHostAddress from;
+    quint16 port = 0;
+    QString user;
+};
+
+RadiusAuthenticator::RadiusAuthenticator(RadiusShared& shared)
+    : m_shared(shared),
+      m_store(shared.settings),
+      m_storedForm(std::make_unique<TStoredForm>(shared.settings.encryptionPassword))
+{
+}
+
+RadiusAuthenticator::~RadiusAuthenticator() = default;
+
+qint64 RadiusAuthenticator::nowMs() const
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void RadiusAuthenticator::countDrop(std::atomic<quint64>& counter, const QString& what)
+{
+    // Anybody can send to the port: the first drop of a kind is described,
+    // then a count now and then, so nobody can fill the disk with log lines.
+    const quint64 n = ++counter;
+    if (!m_shared.serviceLog) return;
+    if (n == 1)
+        m_shared.serviceLog(what);
+    else if (n % DropLogInterval == 0)
+        m_shared.serviceLog(QStringLiteral("%1 (%2 so far)").arg(what).arg(n));
+}
+
+void RadiusAuthenticator::logError(const Request& r, ErrorId id, const QString& why)
+{
+    if (m_shared.debug) m_shared.debug(QStringLiteral("error %1: %2").arg(int(id)).arg(why));
+    if (!m_shared.settings.logErrors || !m_shared.logWriter) return;
+    RadiusLogRow row;
+    row.kind = RadiusLogRow::Error;
+    row.user = r.user;
+    row.text = why;
+    row.errorId = id;
+    row.port = r.port;
+    row.address = r.from.toString();
+    row.time = QDateTime::currentDateTime();
+    m_shared.logWriter->add(std::move(row));
+}
+
+bool RadiusAuthenticator::ensureClients()
+{
+    if (m_shared.clients->loaded()) return true;
+    QMutexLocker l(&m_shared.clientsLoading);
+    if (m_shared.clients->loaded()) return true;
+    const qint64 now = nowMs();
+    if (now - m_shared.clientsTriedAt < ClientsRetryMs) return false;
+    m_shared.clientsTriedAt = now;
+    try {
+        const QList<RadiusClient> list = m_store.loadClients();
+        m_shared.clients->setClients(list);
+        if (m_shared.serviceLog) m_shared.serviceLog(QStringLiteral("%1 NAS client(s) read").arg(list.size()));
+        return true;
+    } catch (const RadiusStoreError& e) {
+        if (m_shared.serviceLog)
+            m_shared.serviceLog(QStringLiteral("cannot read the NAS table, no request is answered: %1").arg(e.message()));
+        return false;
+    }
+}
+
+QByteArray RadiusAuthenticator::handle(const QByteArray& datagram, const QHostAddress& from, quint16 port)
+{
+    Request r;
+    r.datagram = datagram;
+    r.from = QHostAddress(from.toIPv4Address());
+    r.port = port;
+    const QString source = QStringLiteral("%1:%2").arg(r.from.toString()).arg(port);
+
+    RadiusPacket::DecodeError error;
+    const auto packet = RadiusPacket::decode(datagram, m_shared.settings.packetLength, &error);
+    if (!packet) {
+        countDrop(m_shared.malformed, QStringLiteral("malformed packet from %1 dropped: %2")
+                                          .arg(source, RadiusPacket::errorText(error)));
+        return {};
+    }
+    r.packet = *packet;
+    if (r.packet.code != RadiusPacket::AccessRequest) {
+        countDrop(m_shared.malformed, QStringLiteral("packet of code %1 from %2 dropped: not an Access-Request")
+                                          .arg(r.packet.code)
+                                          .arg(source));
+        return {};
+    }
+    r.user = QString::fromUtf8(r.packet.value(RadiusPacket::UserName));
+    if (m_shared.clients->isBlocked(r.from)) {
+        logError(r, BlockedAddress, QStringLiteral("Request from blocked address %1 dropped").arg(r.from.toString()));
+        countDrop(m_shared.blocked, QStringLiteral("request from blocked address %1 dropped").arg(source));
+        return {};
+    }
+    if (!ensureClients()) {
+        ++m_shared.databaseFailures;
+        return {};
+    }
+    if (!m_shared.clients->find(r.from, &r.client)) {
+        logError(r, UnknownClient, QStringLiteral("Request from unknown NAS %1 dropped").arg(r.from.toString()));
+        countDrop(m_shared.unknownSource, QStringLiteral("request from unknown NAS %1 dropped").arg(source));
+        return {};
+    }
+    if (m_shared.debug)
+        m_shared.debug(QStringLiteral("from %1 (%2): %3").arg(source, r.client.name, RadiusDebugText::describe(r.packet)));
+    switch (RadiusSecurity::checkRequest(datagram, r.packet, r.client.secret)) {
+    case RadiusSecurity::Check::Invalid:
+        logError(r, BadMessageAuthenticator,
+                 QStringLiteral("Request from %1 with a wrong Message-Authenticator dropped").arg(r.from.toString()));
+        return {};
+    case RadiusSecurity::Check::Missing:
+        if (r.client.requireMessageAuthenticator) {
+            logError(r, MissingMessageAuthenticator,
+                     QStringLiteral("Request from %1 without a Message-Authenticator dropped").arg(r.from.toString()));
+            return {};
+        }
+        break;
+    case RadiusSecurity::Check::Valid: break;
+    }
+    if (m_shared.settings.logRequests && m_shared.logWriter) {
+        RadiusLogRow row;
+        row.kind = RadiusLogRow::Request;
+        row.user = r.user;
+        // The NAS port when the NAS names one, else the request's UDP port.
+        const QByteArray nasPort = r.packet.value(RadiusPacket::NasPort);
+        row.port = nasPort.size() == 4 ? RadiusValue::decode(QStringLiteral("integer"), nasPort).toInt() : port;
+        row.address = r.from.toString();
+        row.time = QDateTime::currentDateTime();
+        m_shared.logWriter->add(std::move(row));
+    }
+    return answer(r);
+}
+
+QByteArray RadiusAuthenticator::answer(Request& r)
+{
+    if (r.user.isEmpty()) return reject(r, UnknownUser, QStringLiteral("Request without a User-Name"));
+    QList<RadiusAttributeRow> rows;
+    bool found = false;
+    try {
+        found = m_store.lookup(r.user, &rows);
+    } catch (const RadiusStoreError& e) {
+        // Never an answer without the database: the NAS tries another server.
+        countDrop(m_shared.databaseFailures,
+                  QStringLiteral("cannot read the RADIUS database, requests are not answered: %1").arg(e.message()));
+        logError(r, DatabaseUnavailable, QStringLiteral("Database unavailable: %1").arg(e.message()));
+        return {};
+    }
+    if (m_shared.databaseFailures.exchange(0) && m_shared.serviceLog)
+        m_shared.serviceLog(QStringLiteral("the RADIUS database is readable again"));
+    if (!found) return reject(r, UnknownUser, QStringLiteral("Unknown user"));
+
+    QStringList passwords;
+    QString tokenKey;
+    int tokenOptions = 0;
+    for (const RadiusAttributeRow& row : rows) {
+        if (row.attId == RadiusSchema::UserPasswordAttribute || row.attId == RadiusSchema::ChapPasswordAttribute)
+            passwords << m_storedForm->Plain(row.value);
+        else if (row.attId == RadiusSchema::TokenKeyAttribute && row.fromGroup < 0)
+            tokenKey = m_storedForm->Plain(row.value);
+        else if (row.attId == RadiusSchema::TokenOptionsAttribute && row.fromGroup < 0)
+            tokenOptions = row.value.trimmed().toInt();
+    }
+    passwords.removeAll(QString());
+
+    QString failed;
+    if (!tokenKey.isEmpty()) {
+        const QByteArray state = r.packet.value(RadiusPacket::State);
+        if (state.isEmpty()) {
+            if (!checkItemsHold(r, rows, &failed)) return reject(r, CheckItemFailed, failed);
+            return challenge(r);
+        }
+        QString challengeText;
+        if (!m_shared.challenges->take(state, r.user, nowMs(), &challengeText))
+            return reject(r, UnknownState, QStringLiteral("Unknown, used or expired State"));
+        bool ok = false;
+        const QByteArray given = RadiusSecurity::revealPassword(r.packet.value(RadiusPacket::UserPassword),
+                                                                r.client.secret, r.packet.authenticator, &ok);
+        TDescrypt des;
+        des.DESKey = tokenKey;
+        des.Challenge = challengeText;
+        des.ResultType = TResultType(tokenOptions >= 0 && tokenOptions <= 11 ? tokenOptions : 0);
+        try {
+            des.Calculate();
+        } catch (const std::exception& e) {
+            return reject(r, WrongTokenResponse, QStringLiteral("Token key unusable: %1").arg(QString::fromUtf8(e.what())));
+        }
+        if (!ok || QString::fromUtf8(given).trimmed().compare(des.Result(), Qt::CaseInsensitive) != 0)
+            return reject(r, WrongTokenResponse, QStringLiteral("Wrong token response"));
+        if (!checkItemsHold(r, rows, &failed)) return reject(r, CheckItemFailed, failed);
+        return accept(r, rows, QStringLiteral("TOKEN"));
+    }
+
+    if (passwords.isEmpty()) return reject(r, NoPassword, QStringLiteral("User has no password"));
+    QString method;
+    if (r.packet.has(RadiusPacket::UserPassword)) {
+        bool ok = false;
+        const QByteArray given = RadiusSecurity::revealPassword(r.packet.value(RadiusPacket::UserPassword),
+                                                                r.client.secret, r.packet.authenticator, &ok);
+        if (!ok) return reject(r, WrongPassword, QStringLiteral("Malformed User-Password"));
+        // Any of the user's password rows may match.
+        for (const QString& p : passwords)
+            if (RadiusSecurity::equalBytes(p.toUtf8(), given)) method = QStringLiteral("PAP");
+        if (method.isEmpty()) return reject(r, WrongPassword, QStringLiteral("Wrong password (PAP)"));
+    } else if (r.packet.has(RadiusPacket::ChapPassword)) {
+        const QByteArray chap = r.packet.value(RadiusPacket::ChapPassword);
+        if (chap.size() != 17) return reject(r, WrongPassword, QStringLiteral("Malformed CHAP-Password"));
+        const QByteArray challengeBytes = r.packet.has(RadiusPacket::ChapChallenge)
+                                              ? r.packet.value(RadiusPacket::ChapChallenge)
+                                              : r.packet.authenticator;
+        for (const QString& p : passwords)
+            if (RadiusSecurity::equalBytes(RadiusSecurity::chapResponse(quint8(chap[0]), p.toUtf8(), challengeBytes),
+                                           chap.mid(1)))
+                method = QStringLiteral("CHAP");
+        if (method.isEmpty()) return reject(r, WrongPassword, QStringLiteral("Wrong password (CHAP)"));
+    } else {
+        return reject(r, NoCredentials, QStringLiteral("Request without User-Password or CHAP-Password"));
+    }
+    if (!checkItemsHold(r, rows, &failed)) return reject(r, CheckItemFailed, failed);
+    return accept(r, rows, method);
+}
+
+bool RadiusAuthenticator::checkItemsHold(const Request& r, const QList<RadiusAttributeRow>& rows, QString* failed) const
+{
+    // Rows of one attribute are alternatives: the request must carry one of them.
+    QSet<int> seen;
+    for (const RadiusAttributeRow& item : rows) {
+        if (!item.required || isConsoleOwn(item) || seen.contains(item.attId)) continue;
+        seen.insert(item.attId);
+        const QList<QByteArray> given = requestValues(r.packet, item);
+        bool held = false;
+        for (const RadiusAttributeRow& alt : rows) {
+            if (alt.attId != item.attId || !alt.required) continue;
+            for (const QByteArray& v : given)
+                if (RadiusValue::matches(alt.type, alt.value, v)) held = true;
+        }
+        if (!held) {
+            *failed = QStringLiteral("Check item %1 (attribute %2) not met").arg(item.value).arg(item.attId);
+            return false;
+        }
+    }
+    return true;
+}
+
+QByteArray RadiusAuthenticator::accept(Request& r, const QList<RadiusAttributeRow>& rows, const QString& method)
+{
+    RadiusPacket response;
+    response.code = RadiusPacket::AccessAccept;
+    // A user's own value of an attribute stands instead of the groups' values.
+    QSet<int> own;
+    for (const RadiusAttributeRow& row : rows)
+        if (row.fromGroup < 0 && !row.required) own.insert(row.attId);
+    for (const RadiusAttributeRow& row : rows) {
+        if (row.required || isConsoleOwn(row) || (row.fromGroup >= 0 && own.contains(row.attId))) continue;
+        const auto bytes = RadiusValue::encode(row.type, row.value);
+        if (!bytes) continue;
+        if (row.vendor == 0)
+            response.add(quint8(row.encoding), *bytes);
+        else
+            response.addVendor(quint32(row.vendor), quint8(row.encoding), *bytes);
+    }
+    if (!m_shared.settings.welcomeMessage.isEmpty())
+        response.add(RadiusPacket::ReplyMessage, m_shared.settings.welcomeMessage.toUtf8());
+    if (m_shared.settings.logAccepts && m_shared.logWriter) {
+        RadiusLogRow row;
+        row.kind = RadiusLogRow::Accept;
+        row.user = r.user;
+        row.text = method;
+        row.address = r.from.toString();
+        row.time = QDateTime::currentDateTime();
+        m_shared.logWriter->add(std::move(row));
+    }
+    return respond(r, response);
+}
+
+QByteArray RadiusAuthenticator::reject(Request& r, ErrorId id, const QString& why)
+{
+    logError(r, id, why);
+    RadiusPacket response;
+    response.code = RadiusPacket::AccessReject;
+    return respond(r, response);
+}
+
+QByteArray RadiusAuthenticator::challenge(Request& r)
+{
+    const QString text = TokenChallenges::newChallenge();
+    RadiusPacket response;
+    response.code = RadiusPacket::AccessChallenge;
+    response.add(RadiusPacket::State, m_shared.challenges->open(r.user, text, nowMs()));
+    response.add(RadiusPacket::ReplyMessage, QStringLiteral("Challenge: %1").arg(text).toUtf8());
+    if (m_shared.settings.logChallenge && m_shared.logWriter) {
+        RadiusLogRow row;
+        row.kind = RadiusLogRow::Challenge;
+        row.user = r.user;
+        row.text = text;
+        row.address = r.from.toString();
+        row.time = QDateTime::currentDateTime();
+        m_shared.logWriter->add(std::move(row));
+    }
+    return respond(r, response);
+}
+
+QByteArray RadiusAuthenticator::respond(Request& r, RadiusPacket response)
+{
+    response.identifier = r.packet.identifier;
+    const QByteArray wire = RadiusSecurity::signResponse(response, r.packet.authenticator, r.client.secret);
+    if (m_shared.debug) {
+        RadiusPacket::DecodeError e;
+        const auto sent = RadiusPacket::decode(wire, RadiusPacket::MaxSize, &e);
+        if (sent) m_shared.debug(QStringLiteral("to %1: %2").arg(r.from.toString(), RadiusDebugText::describe(*sent)));
+    }
+    return wire;
+}

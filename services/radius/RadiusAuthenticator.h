@@ -1,0 +1,77 @@
+#pragma once
+// The answer to one datagram: who sent it, whether it is a well-formed and
+// authentic Access-Request, and what the database says about the user. One
+// per worker thread (it owns that thread's database reading); the client
+// list, the open token challenges and the log writer are shared.
+#include "RadiusPacket.h"
+#include "RadiusSettings.h"
+#include "RadiusUserStore.h"
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QMutex>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class RadiusClients;
+class RadiusLogWriter;
+class TokenChallenges;
+class TStoredForm;
+
+// What every worker shares.
+struct RadiusShared {
+    RadiusSettings settings;
+    RadiusClients* clients = nullptr;
+    TokenChallenges* challenges = nullptr;
+    RadiusLogWriter* logWriter = nullptr;              // none: nothing is logged to the tables
+    std::function<void(const QString&)> serviceLog;    // the service's log file
+    std::function<void(const QString&)> debug;         // set in debug mode: each request and answer
+    QMutex clientsLoading;
+    std::atomic<qint64> clientsTriedAt{-1000000};
+    std::atomic<quint64> malformed{0}, unknownSource{0}, blocked{0}, databaseFailures{0};
+};
+
+class RadiusAuthenticator {
+public:
+    // ErrorID of the error log.
+    enum ErrorId {
+        UnknownClient = 1,
+        BlockedAddress = 2,
+        MalformedPacket = 3,
+        BadMessageAuthenticator = 4,
+        MissingMessageAuthenticator = 5,
+        UnknownUser = 6,
+        WrongPassword = 7,
+        NoPassword = 8,
+        CheckItemFailed = 9,
+        WrongTokenResponse = 10,
+        UnknownState = 11,
+        DatabaseUnavailable = 12,
+        NoCredentials = 13,
+    };
+
+    explicit RadiusAuthenticator(RadiusShared& shared);
+    ~RadiusAuthenticator();
+
+    // The datagram to send back, or empty for no answer.
+    QByteArray handle(const QByteArray& datagram, const QHostAddress& from, quint16 port);
+
+private:
+    struct Request;
+    QByteArray answer(Request& r);
+    QByteArray reject(Request& r, ErrorId id, const QString& why);
+    QByteArray accept(Request& r, const QList<RadiusAttributeRow>& rows, const QString& method);
+    QByteArray challenge(Request& r);
+    QByteArray respond(Request& r, RadiusPacket response);
+    bool checkItemsHold(const Request& r, const QList<RadiusAttributeRow>& rows, QString* failed) const;
+    bool ensureClients();
+    void logError(const Request& r, ErrorId id, const QString& why);
+    void countDrop(std::atomic<quint64>& counter, const QString& what);
+    qint64 nowMs() const;
+
+    RadiusShared& m_shared;
+    RadiusUserStore m_store;
+    std::unique_ptr<TStoredForm> m_storedForm;
+};

@@ -1,0 +1,112 @@
+#include "RadiusPacket.h"
+
+#include <QString>
+
+std::optional<RadiusPacket> RadiusPacket::decode(const QByteArray& datagram, int limit, DecodeError* error)
+{
+    auto fail = [error](DecodeError e) {
+        if (error) *error = e;
+        return std::optional<RadiusPacket>();
+    };
+    if (error) *error = DecodeError::None;
+    if (datagram.size() > limit) return fail(DecodeError::TooLong);
+    if (datagram.size() < HeaderSize) return fail(DecodeError::TooShort);
+    const auto* b = reinterpret_cast<const quint8*>(datagram.constData());
+    const int length = (b[2] << 8) | b[3];
+    if (length < HeaderSize || length > MaxSize) return fail(DecodeError::BadLength);
+    if (length > datagram.size()) return fail(DecodeError::TooShort);
+
+    RadiusPacket p;
+    p.code = b[0];
+    p.identifier = b[1];
+    p.authenticator = datagram.mid(4, AuthenticatorSize);
+    bool haveMessageAuthenticator = false;
+    for (int at = HeaderSize; at < length;) {
+        if (length - at < 2) return fail(DecodeError::AttributeTooShort);
+        const int type = b[at];
+        const int len = b[at + 1];
+        if (len < 2) return fail(DecodeError::AttributeTooShort);
+        if (at + len > length) return fail(DecodeError::AttributeOverrun);
+        if (type == MessageAuthenticator) {
+            if (haveMessageAuthenticator) return fail(DecodeError::DuplicateMessageAuthenticator);
+            if (len != 2 + AuthenticatorSize) return fail(DecodeError::BadMessageAuthenticator);
+            haveMessageAuthenticator = true;
+        }
+        p.attributes.append({quint8(type), datagram.mid(at + 2, len - 2)});
+        at += len;
+    }
+    return p;
+}
+
+QString RadiusPacket::errorText(DecodeError e)
+{
+    switch (e) {
+    case DecodeError::None: return QStringLiteral("no error");
+    case DecodeError::TooShort: return QStringLiteral("packet shorter than its length");
+    case DecodeError::BadLength: return QStringLiteral("packet length outside 20 to 4096");
+    case DecodeError::TooLong: return QStringLiteral("packet longer than the packet length limit");
+    case DecodeError::AttributeTooShort: return QStringLiteral("attribute length below 2");
+    case DecodeError::AttributeOverrun: return QStringLiteral("attribute runs past the packet");
+    case DecodeError::DuplicateMessageAuthenticator: return QStringLiteral("more than one Message-Authenticator");
+    case DecodeError::BadMessageAuthenticator: return QStringLiteral("Message-Authenticator not 16 bytes");
+    }
+    return QString();
+}
+
+QByteArray RadiusPacket::encode() const
+{
+    QByteArray out;
+    out.reserve(HeaderSize + 64);
+    out.append(char(code));
+    out.append(char(identifier));
+    out.append(2, '\0');
+    out.append(authenticator.left(AuthenticatorSize));
+    if (authenticator.size() < AuthenticatorSize) out.append(AuthenticatorSize - authenticator.size(), '\0');
+    for (const RadiusAttribute& a : attributes) {
+        const QByteArray v = a.value.left(MaxValueSize);
+        if (out.size() + 2 + v.size() > MaxSize) break;
+        out.append(char(a.type));
+        out.append(char(v.size() + 2));
+        out.append(v);
+    }
+    out[2] = char((out.size() >> 8) & 0xFF);
+    out[3] = char(out.size() & 0xFF);
+    return out;
+}
+
+const RadiusAttribute* RadiusPacket::find(quint8 type) const
+{
+    for (const RadiusAttribute& a : attributes)
+        if (a.type == type) return &a;
+    return nullptr;
+}
+
+QByteArray RadiusPacket::value(quint8 type) const
+{
+    const RadiusAttribute* a = find(type);
+    return a ? a->value : QByteArray();
+}
+
+void RadiusPacket::addVendor(quint32 vendorId, quint8 vendorType, const QByteArray& value)
+{
+    QByteArray v;
+    v.append(char((vendorId >> 24) & 0xFF));
+    v.append(char((vendorId >> 16) & 0xFF));
+    v.append(char((vendorId >> 8) & 0xFF));
+    v.append(char(vendorId & 0xFF));
+    const QByteArray sub = value.left(MaxValueSize - 6);
+    v.append(char(vendorType));
+    v.append(char(sub.size() + 2));
+    v.append(sub);
+    add(VendorSpecific, v);
+}
+
+int RadiusPacket::valueOffset(quint8 type) const
+{
+    int at = HeaderSize;
+    for (const RadiusAttribute& a : attributes) {
+        if (a.type == type) return at + 2;
+        at += 2 + int(qMin(a.value.size(), qsizetype(MaxValueSize)));
+    }
+    return -1;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The authentication service's work: reads its settings, the blocked IP
+// file and (through the first request) the NAS table, and answers on the
+// UDP socket from "Number of Threads" worker threads, each with its own
+// database connection. Log rows go to the log writer's thread.
+#include "RadiusServiceWorker.h"
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+class ServiceLog;
+class RadiusClients;
+class RadiusLogWriter;
+class TokenChallenges;
+struct RadiusShared;
+
+class RadiusServer : public DatagramService {
+public:
+    explicit RadiusServer(const ServiceLog& log);
+    ~RadiusServer() override;
+
+    bool start(int socketFd, int threads, QString* reason) override;
+    void stop() override;
+
+    // The factory the authentication service program installs.
+    static DatagramServiceFactory factory();
+
+private:
+    void work();
+
+    const ServiceLog& m_log;
+    int m_fd = -1;
+    std::atomic<bool> m_stopping{false};
+    std::unique_ptr<RadiusClients> m_clients;
+    std::unique_ptr<TokenChallenges> m_challenges;
+    std::unique_ptr<RadiusShared> m_shared;
+    std::unique_ptr<RadiusLogWriter> m_logWriter;
+    std::vector<std::thread> m_workers;
+};

@@ -1,0 +1,41 @@
+#include "RadiusSettings.h"
+
+#include "InstanceDir.h"
+#include "RadiusPacket.h"
+#include "TNewReg.h"
+
+#include <QDir>
+#include <QRegularExpression>
+
+RadiusSettings RadiusSettings::load()
+{
+    namespace V = ConfigValues;
+    TNewReg reg(ConfigFamily::AuthService);
+    RadiusSettings s;
+    s.nameDS = reg.ReadString(V::NameDS);
+    s.nameTable = reg.ReadString(V::NameTable);
+    s.nameCol = reg.ReadString(V::NameCol);
+    s.radiusDS = reg.ReadString(V::RADIUSDS);
+    s.dsUserName = reg.ReadString(V::RADIUSDSUserName);
+    s.dsPassword = reg.ReadString(V::RADIUSDSPassword);
+    // A relative name is taken from the instance directory, where the console
+    // keeps the list, not from wherever the service happens to run.
+    s.blockedIPFile = reg.ReadString(V::BlockedIPFile);
+    if (QDir::isRelativePath(s.blockedIPFile)) s.blockedIPFile = InstanceDir::file(s.blockedIPFile);
+    s.welcomeMessage = reg.ReadString(V::WelcomeMessage);
+    s.encryptionPassword = reg.ReadString(V::EncryptionPassword);
+    // The settings window writes "PacketLength"; before its first save only
+    // "Max Packet Length" (or its default) exists.
+    s.packetLength = reg.ReadInteger(V::PacketLength.sectionName(), V::PacketLength.identName(),
+                                     reg.ReadInteger(V::MaxPacketLength));
+    s.packetLength = qBound(RadiusPacket::HeaderSize, s.packetLength, RadiusPacket::MaxSize);
+    s.logErrors = reg.ReadBool(V::LogErrors);
+    s.logAccepts = reg.ReadBool(V::LogAccepts);
+    s.logRequests = reg.ReadBool(V::LogRequests);
+    s.logChallenge = reg.ReadBool(V::LogChallenge);
+    s.requireMessageAuthenticator = reg.ReadBool(V::RequireMessageAuthenticator);
+    const QStringList nas = reg.ReadString(V::RequireMessageAuthenticatorNas)
+                                .split(QRegularExpression(QStringLiteral("[\\s,;]+")), Qt::SkipEmptyParts);
+    s.requireMessageAuthenticatorNas = QSet<QString>(nas.begin(), nas.end());
+    return s;
+}

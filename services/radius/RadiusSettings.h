@@ -1,0 +1,18 @@
+#pragma once
+// What the authentication service reads from its registry key when it starts.
+#include <QSet>
+#include <QString>
+
+struct RadiusSettings {
+    QString nameDS, nameTable, nameCol, radiusDS, dsUserName, dsPassword;
+    QString blockedIPFile;
+    QString welcomeMessage;
+    QString encryptionPassword;
+    int packetLength = 1024;
+    bool logErrors = true, logAccepts = false, logRequests = false, logChallenge = false;
+    bool requireMessageAuthenticator = false;
+    QSet<QString> requireMessageAuthenticatorNas;  // dotted addresses
+
+    // Reads the authentication service key; throws ERegistryError.
+    static RadiusSettings load();
+};

@@ -1,0 +1,43 @@
+#include "TokenChallenges.h"
+
+#include <QRandomGenerator>
+
+QString TokenChallenges::newChallenge()
+{
+    const quint32 n = QRandomGenerator::system()->bounded(100000000u);
+    return QStringLiteral("%1").arg(n, 8, 10, QLatin1Char('0'));
+}
+
+QByteArray TokenChallenges::open(const QString& user, const QString& challenge, qint64 nowMs)
+{
+    QByteArray state(16, '\0');
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(state.data()), 4);
+    QMutexLocker l(&m_mutex);
+    if (m_open.size() >= MaxOpen) dropLapsed(nowMs);
+    if (m_open.size() >= MaxOpen) {
+        auto oldest = m_open.begin();
+        for (auto it = m_open.begin(); it != m_open.end(); ++it)
+            if (it->expires < oldest->expires) oldest = it;
+        m_open.erase(oldest);
+    }
+    m_open.insert(state, {user, challenge, nowMs + m_lifetime});
+    return state;
+}
+
+bool TokenChallenges::take(const QByteArray& state, const QString& user, qint64 nowMs, QString* challenge)
+{
+    QMutexLocker l(&m_mutex);
+    const auto it = m_open.find(state);
+    if (it == m_open.end()) return false;
+    const Entry e = *it;
+    m_open.erase(it);
+    if (e.expires <= nowMs || e.user != user) return false;
+    *challenge = e.challenge;
+    return true;
+}
+
+void TokenChallenges::dropLapsed(qint64 nowMs)
+{
+    for (auto it = m_open.begin(); it != m_open.end();)
+        it = it->expires <= nowMs ? m_open.erase(it) : std::next(it);
+}

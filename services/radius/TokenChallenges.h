@@ -1,0 +1,38 @@
+#pragma once
+// Open token challenges: the State sent with an Access-Challenge names the
+// user and the challenge. A State is taken once and lapses after a time.
+// Thread-safe.
+#include <QByteArray>
+#include <QHash>
+#include <QMutex>
+#include <QString>
+
+class TokenChallenges {
+public:
+    static constexpr qint64 DefaultLifetimeMs = 60000;
+    // Beyond this many open challenges the oldest lapse first, so a flood of
+    // requests cannot grow the table without end.
+    static constexpr int MaxOpen = 100000;
+
+    explicit TokenChallenges(qint64 lifetimeMs = DefaultLifetimeMs) : m_lifetime(lifetimeMs) {}
+
+    // A fresh random challenge of 8 decimal digits (the block the token enciphers).
+    static QString newChallenge();
+    // Opens a challenge for the user; returns the State to send.
+    QByteArray open(const QString& user, const QString& challenge, qint64 nowMs);
+    // The challenge a State names for that user, removed at once. False when
+    // unknown, already used, lapsed or opened for another user.
+    bool take(const QByteArray& state, const QString& user, qint64 nowMs, QString* challenge);
+
+private:
+    struct Entry {
+        QString user;
+        QString challenge;
+        qint64 expires = 0;
+    };
+    void dropLapsed(qint64 nowMs);
+
+    qint64 m_lifetime;
+    QMutex m_mutex;
+    QHash<QByteArray, Entry> m_open;
+};

@@ -1,0 +1,228 @@
+// The RADIUS codec and its cryptographic rules, without a database: known
+// answers from the RFCs, round trips, and a decoder that never reads past a
+// datagram nor accepts a malformed one.
+#include "RadiusPacket.h"
+#include "RadiusSecurity.h"
+#include "RadiusValue.h"
+#include "TMD5.h"
+#include "TestEnv.h"
+#include "TokenChallenges.h"
+
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+namespace {
+QByteArray hex(const char* h) { return QByteArray::fromHex(h); }
+
+RadiusPacket request()
+{
+    RadiusPacket p;
+    p.code = RadiusPacket::AccessRequest;
+    p.identifier = 0;
+    p.authenticator = hex("0f403f9473978057bd83d5cb98f4227a");
+    p.add(RadiusPacket::UserName, "nemo");
+    return p;
+}
+}  // namespace
+
+TEST(RadiusSecurity, HmacMd5GivesTheRfc2202Answers)
+{
+    EXPECT_EQ(RadiusSecurity::hmacMd5(QByteArray(16, '\x0b'), "Hi There").toHex(), "9294727a3638bb1c13f48ef8158bfc9d");
+    EXPECT_EQ(RadiusSecurity::hmacMd5("Jefe", "what do ya want for nothing?").toHex(),
+              "750c783e6ab0b503eaa86e310a5db738");
+    // A key longer than the block is digested first.
+    EXPECT_EQ(RadiusSecurity::hmacMd5(QByteArray(80, '\xaa'),
+                                      "Test Using Larger Than Block-Size Key - Hash Key First")
+                  .toHex(),
+              "6b1ab7fe4bd7bf8f0b62e6ce61b9d0cd");
+}
+
+TEST(RadiusSecurity, PasswordHidingMatchesTheRfc2865ExampleAndRoundTripsEveryLength)
+{
+    // RFC 2865 7.1: "arctangent" under secret "xyzzy5461".
+    const QByteArray auth = hex("0f403f9473978057bd83d5cb98f4227a");
+    EXPECT_EQ(RadiusSecurity::hidePassword("arctangent", "xyzzy5461", auth).toHex(),
+              "0dbe708d93d413ce3196e43f782a0aee");
+    for (int len : {1, 15, 16, 17, 31, 32, 100, 128}) {
+        const QByteArray pw(len, 'p');
+        const QByteArray hidden = RadiusSecurity::hidePassword(pw, "s3cret", auth);
+        EXPECT_EQ(hidden.size() % 16, 0);
+        bool ok = false;
+        EXPECT_EQ(RadiusSecurity::revealPassword(hidden, "s3cret", auth, &ok), pw) << len;
+        EXPECT_TRUE(ok);
+    }
+    bool ok = true;
+    for (const QByteArray& bad : {QByteArray(), QByteArray(15, 'x'), QByteArray(20, 'x'), QByteArray(144, 'x')}) {
+        RadiusSecurity::revealPassword(bad, "s", auth, &ok);
+        EXPECT_FALSE(ok) << bad.size();
+    }
+}
+
+TEST(RadiusSecurity, ChapResponseIsTheMd5OfIdentifierPasswordAndChallenge)
+{
+    EXPECT_EQ(RadiusSecurity::chapResponse(7, "pw", "chal"), TMD5::Digest(QByteArray("\x07pwchal")));
+}
+
+TEST(RadiusSecurity, ResponseCarriesMessageAuthenticatorFirstAndVerifies)
+{
+    RadiusPacket reply;
+    reply.code = RadiusPacket::AccessAccept;
+    reply.identifier = 9;
+    reply.add(RadiusPacket::ReplyMessage, "hello");
+    const QByteArray reqAuth = hex("00112233445566778899aabbccddeeff");
+    const QByteArray wire = RadiusSecurity::signResponse(reply, reqAuth, "secret");
+    EXPECT_EQ(quint8(wire[20]), RadiusPacket::MessageAuthenticator);
+    EXPECT_TRUE(RadiusSecurity::verifyResponse(wire, reqAuth, "secret"));
+    EXPECT_FALSE(RadiusSecurity::verifyResponse(wire, reqAuth, "other"));
+    QByteArray tampered = wire;
+    tampered[tampered.size() - 1] = 'X';
+    EXPECT_FALSE(RadiusSecurity::verifyResponse(tampered, reqAuth, "secret"));
+}
+
+TEST(RadiusSecurity, RequestMessageAuthenticatorIsCheckedOverTheDatagram)
+{
+    const QByteArray signedWire = RadiusSecurity::signRequest(request(), "secret", true);
+    RadiusPacket::DecodeError e;
+    auto p = RadiusPacket::decode(signedWire, 4096, &e);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(RadiusSecurity::checkRequest(signedWire, *p, "secret"), RadiusSecurity::Check::Valid);
+    EXPECT_EQ(RadiusSecurity::checkRequest(signedWire, *p, "wrong"), RadiusSecurity::Check::Invalid);
+    // Padding after the Length field is not part of the packet.
+    EXPECT_EQ(RadiusSecurity::checkRequest(signedWire + "pad", *p, "secret"), RadiusSecurity::Check::Valid);
+    const QByteArray plain = RadiusSecurity::signRequest(request(), "secret", false);
+    p = RadiusPacket::decode(plain, 4096, &e);
+    EXPECT_EQ(RadiusSecurity::checkRequest(plain, *p, "secret"), RadiusSecurity::Check::Missing);
+}
+
+TEST(RadiusPacket, EncodeDecodeRoundTripWithVendorAttribute)
+{
+    RadiusPacket p = request();
+    p.addVendor(9, 1, "cisco-avpair");
+    const QByteArray wire = p.encode();
+    RadiusPacket::DecodeError e;
+    const auto back = RadiusPacket::decode(wire, 4096, &e);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->code, p.code);
+    EXPECT_EQ(back->authenticator, p.authenticator);
+    ASSERT_EQ(back->attributes.size(), 2);
+    EXPECT_EQ(back->value(RadiusPacket::VendorSpecific), QByteArray("\0\0\0\x09\x01\x0e" "cisco-avpair", 18));
+    EXPECT_EQ(back->encode(), wire);
+}
+
+TEST(RadiusPacket, MalformedDatagramsAreRefusedWithTheirReason)
+{
+    const QByteArray good = request().encode();  // 26 bytes
+    using E = RadiusPacket::DecodeError;
+    auto withLength = [&](int len) {
+        QByteArray b = good;
+        b[2] = char(len >> 8);
+        b[3] = char(len);
+        return b;
+    };
+    QByteArray zeroLenAttr = good;
+    zeroLenAttr[21] = 0;
+    QByteArray overrun = good;
+    overrun[21] = 10;
+    const QByteArray ma = QByteArray("\x50\x12", 2) + QByteArray(16, '\0');
+    QByteArray twoMa = good + ma + ma;
+    twoMa[3] = char(twoMa.size());
+    QByteArray shortMa = good + QByteArray("\x50\x04xx", 4);
+    shortMa[3] = char(shortMa.size());
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        int limit;
+        E error;
+    } cases[] = {
+        {"empty", QByteArray(), 4096, E::TooShort},
+        {"header cut", good.left(19), 4096, E::TooShort},
+        {"length beyond datagram", withLength(40), 4096, E::TooShort},
+        {"length below header", withLength(19), 4096, E::BadLength},
+        {"length above 4096", withLength(5000), 8192, E::BadLength},
+        {"over the limit", good, 25, E::TooLong},
+        {"attribute length 0", zeroLenAttr, 4096, E::AttributeTooShort},
+        {"attribute overrun", overrun, 4096, E::AttributeOverrun},
+        {"two Message-Authenticators", twoMa, 4096, E::DuplicateMessageAuthenticator},
+        {"short Message-Authenticator", shortMa, 4096, E::BadMessageAuthenticator},
+    };
+    for (const auto& c : cases) {
+        E e = E::None;
+        EXPECT_FALSE(RadiusPacket::decode(c.bytes, c.limit, &e)) << c.name;
+        EXPECT_EQ(e, c.error) << c.name;
+    }
+    E e = E::None;
+    EXPECT_TRUE(RadiusPacket::decode(good + "trailing padding", 4096, &e));
+}
+
+TEST(RadiusPacket, FuzzedAndTruncatedDatagramsNeverCrashTheDecoder)
+{
+    QRandomGenerator rng(1234);
+    const QByteArray good = RadiusSecurity::signRequest(request(), "s", true);
+    for (int i = 0; i < 200000; ++i) {
+        QByteArray b;
+        if (i % 2) {
+            b = good.left(int(rng.bounded(good.size() + 1)));
+            for (int k = 0, n = int(rng.bounded(4)); k < n && !b.isEmpty(); ++k)
+                b[int(rng.bounded(b.size()))] = char(rng.bounded(256));
+        } else {
+            b.resize(int(rng.bounded(64)));
+            for (char& c : b) c = char(rng.bounded(256));
+            if (b.size() >= 4 && rng.bounded(2)) {
+                b[2] = 0;
+                b[3] = char(b.size());
+            }
+        }
+        RadiusPacket::DecodeError e;
+        const auto p = RadiusPacket::decode(b, 4096, &e);
+        if (p) {
+            // What decodes re-encodes to the packet's own bytes.
+            const int len = (quint8(b[2]) << 8) | quint8(b[3]);
+            ASSERT_EQ(p->encode(), b.left(len));
+        }
+    }
+}
+
+TEST(RadiusValue, TextsEncodeByDictionaryType)
+{
+    const struct {
+        const char* type;
+        const char* text;
+        const char* hex;  // nullptr: refused
+    } cases[] = {
+        {"integer", "5", "00000005"},         {"integer", "4294967295", "ffffffff"},
+        {"integer", "-1", "ffffffff"},        {"integer", "abc", nullptr},
+        {"ipaddr", "10.1.2.3", "0a010203"},   {"ipaddr", "10.1.2", "0a010002"},  // as inet_addr reads it
+        {"ipaddr", "10.1.2.300", nullptr},
+        {"string", "ab", "6162"},             {"date", "01/02/70 12:00:00 AM", "00015180"},
+        {"date", "86400", "00015180"},        {"date", "tomorrow", nullptr},
+        {"unknown", "1", nullptr},
+    };
+    for (const auto& c : cases) {
+        const auto v = RadiusValue::encode(QString::fromLatin1(c.type), QString::fromLatin1(c.text));
+        if (!c.hex) {
+            EXPECT_FALSE(v) << c.type << " " << c.text;
+            continue;
+        }
+        ASSERT_TRUE(v) << c.type << " " << c.text;
+        EXPECT_EQ(v->toHex(), QByteArray(c.hex)) << c.type << " " << c.text;
+    }
+    EXPECT_TRUE(RadiusValue::matches("integer", " 15 ", hex("0000000f")));
+    EXPECT_FALSE(RadiusValue::matches("string", "Abc", "abc"));
+}
+
+TEST(TokenChallenges, AStateIsTakenOnceByItsUserBeforeItLapses)
+{
+    TokenChallenges c(1000);
+    const QByteArray s = c.open("ann", "12345678", 0);
+    QString challenge;
+    EXPECT_FALSE(c.take(s, "bob", 10, &challenge));  // and it is gone: replay by anyone fails
+    EXPECT_FALSE(c.take(s, "ann", 10, &challenge));
+    const QByteArray s2 = c.open("ann", "87654321", 0);
+    EXPECT_TRUE(c.take(s2, "ann", 999, &challenge));
+    EXPECT_EQ(challenge, "87654321");
+    EXPECT_FALSE(c.take(s2, "ann", 999, &challenge));
+    const QByteArray s3 = c.open("ann", "1", 0);
+    EXPECT_FALSE(c.take(s3, "ann", 1000, &challenge));
+    EXPECT_EQ(TokenChallenges::newChallenge().size(), 8);
+}
