@@ -49,7 +49,8 @@ int LogDialogs::messageBox(QWidget*, const QString& text, const QString& caption
         qWarning().noquote() << caption << ":" << text;
     switch (buttons) {
     case OkOnly: return Ok;
-    case YesNo: return No;
+    case YesNo:
+    case YesNoDefaultNo: return No;
     case AbortRetryIgnore: return Abort;
     default: return Cancel;
     }

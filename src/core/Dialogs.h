@@ -11,7 +11,9 @@ public:
     enum Icon { NoIcon, Information, Warning, Error, Question };
     // Button values follow the classic message-box results.
     enum Button { Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
-    enum Buttons { OkOnly, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore };
+    // YesNoDefaultNo: Yes and No with No as the default button, for questions
+    // whose careless confirmation does harm.
+    enum Buttons { OkOnly, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore, YesNoDefaultNo };
 
     virtual ~Dialogs() = default;
 

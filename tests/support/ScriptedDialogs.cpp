@@ -15,6 +15,7 @@ int ScriptedDialogs::messageBox(QWidget*, const QString& text, const QString& ca
     switch (buttons) {
     case YesNo:
     case YesNoCancel: return Yes;
+    case YesNoDefaultNo: return No;
     case RetryCancel: return Retry;
     case AbortRetryIgnore: return Abort;
     default: return Ok;

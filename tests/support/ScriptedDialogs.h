@@ -21,7 +21,7 @@ public:
     ~ScriptedDialogs() override { Dialogs::setInstance(nullptr); }
 
     // Answers, used in order. Without a queued answer a message box returns its
-    // first button (Ok / Yes / Retry / Abort) and an input box is cancelled.
+    // default button (Ok / Yes / Retry / Abort; No for YesNoDefaultNo) and an input box is cancelled.
     void answer(int button) { m_buttons << button; }
     void input(const QString& value) { m_inputs << value; m_inputOk << true; }
     void cancelInput() { m_inputs << QString(); m_inputOk << false; }

@@ -22,7 +22,8 @@ int WidgetDialogs::messageBox(QWidget* parent, const QString& text, const QStrin
     switch (buttons) {
     case OkOnly: map = {{QMessageBox::Ok, Ok}}; break;
     case OkCancel: map = {{QMessageBox::Ok, Ok}, {QMessageBox::Cancel, Cancel}}; break;
-    case YesNo: map = {{QMessageBox::Yes, Yes}, {QMessageBox::No, No}}; break;
+    case YesNo:
+    case YesNoDefaultNo: map = {{QMessageBox::Yes, Yes}, {QMessageBox::No, No}}; break;
     case YesNoCancel:
         map = {{QMessageBox::Yes, Yes}, {QMessageBox::No, No}, {QMessageBox::Cancel, Cancel}};
         break;
@@ -34,6 +35,7 @@ int WidgetDialogs::messageBox(QWidget* parent, const QString& text, const QStrin
     QMessageBox::StandardButtons set;
     for (const Map& m : map) set |= m.qt;
     box.setStandardButtons(set);
+    if (buttons == YesNoDefaultNo) box.setDefaultButton(QMessageBox::No);
     const int chosen = box.exec();
     for (const Map& m : map)
         if (m.qt == chosen) return m.result;
