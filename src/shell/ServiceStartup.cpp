@@ -65,6 +65,10 @@ ServiceStartup::Result ServiceStartup::open(ConsolePlatform& platform, const Rad
         return result;
     }
     default:
+        // The box keeps its wording; the debug window says what really failed
+        // (often that the service manager cannot be reached, and on which socket).
+        addDebugLine(name + QStringLiteral(": ") +
+                     (opened.errorText.isEmpty() ? QStringLiteral("error %1").arg(opened.errorCode) : opened.errorText));
         Dialogs::instance().messageBox(
             nullptr, QStringLiteral("The Service Could not be opened.  Please ensure you have installed it."),
             QStringLiteral("Service Error"), Dialogs::Error, Dialogs::OkOnly);

@@ -1,8 +1,8 @@
 #pragma once
 // Opening one RADIUS service at start-up: a missing service is installed by
 // running its install command from the program's directory and opened again
-// after 4000 ms; access denied ends the program; any other failure is shown
-// and the program goes on without the service.
+// after 4000 ms; access denied ends the program; any other failure is shown,
+// its reason written to the debug window, and the program goes on without the service.
 #include "ConsolePlatform.h"
 #include "ServiceContract.h"
 

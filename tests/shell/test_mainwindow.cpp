@@ -206,8 +206,39 @@ TEST_F(MainWindow, OtherOpenErrorShowsServiceErrorAndGoesOn)
     EXPECT_EQ(dialogs.shown()[0].text, QStringLiteral("The Service Could not be opened.  Please ensure you have installed it."));
     EXPECT_EQ(dialogs.shown()[0].caption, QStringLiteral("Service Error"));
     EXPECT_EQ(w->AuthServiceLabel->text(), QStringLiteral("Not Installed"));
-    EXPECT_EQ(w->Memo1->Lines(), DataSourceLines);
+    EXPECT_EQ(w->Memo1->Lines(), QStringList{QStringLiteral("RADIUS Authentication: error 1722")} + DataSourceLines);
     EXPECT_TRUE(w->Timer1->isActive());
+}
+
+TEST_F(MainWindow, WithoutTheServiceManagerTheDebugWindowSaysWhy)
+{
+    // The real platform, with the manager expected on a socket nobody serves.
+    const QString socket = dataDir.path() + QStringLiteral("/svcmgr.sock");
+    const QByteArray saved = qgetenv("QRS_SVCMGR_SOCKET");
+    qputenv("QRS_SVCMGR_SOCKET", socket.toLocal8Bit());
+    ConsolePlatform real;
+    TMainFrom w(real, DataSourceNames{QStringLiteral("UsersDSN"), QStringLiteral("LOGONAME"), QStringLiteral("LOGONNAME"),
+                                      QStringLiteral("RadiusDSN")});
+    const bool created = w.FormCreate();
+    if (saved.isNull())
+        qunsetenv("QRS_SVCMGR_SOCKET");
+    else
+        qputenv("QRS_SVCMGR_SOCKET", saved);
+    ASSERT_TRUE(created);
+    ASSERT_EQ(dialogs.shown().size(), 2);
+    for (const auto& box : dialogs.shown()) {
+        EXPECT_EQ(box.text, QStringLiteral("The Service Could not be opened.  Please ensure you have installed it."));
+        EXPECT_EQ(box.caption, QStringLiteral("Service Error"));
+    }
+    const QStringList lines = w.Memo1->Lines();
+    ASSERT_GE(lines.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(lines[i].toStdString());
+        EXPECT_TRUE(lines[i].startsWith(i == 0 ? Auth : Acct));
+        EXPECT_TRUE(lines[i].contains(QStringLiteral("The service manager is not running")));
+        EXPECT_TRUE(lines[i].contains(socket));
+    }
+    EXPECT_EQ(lines.mid(2), DataSourceLines);
 }
 
 struct SecurityCase {
