@@ -1,6 +1,7 @@
 #include "RadiusServiceProgram.h"
 
 #include "LastError.h"
+#include "LogText.h"
 #include "RadiusServiceWorker.h"
 #include "ScmClient.h"
 #include "ScmServiceHost.h"
@@ -67,10 +68,18 @@ QString RadiusServiceProgram::ownBinaryPath()
 
 int RadiusServiceProgram::run(const QStringList& args)
 {
+    // A program the manager started is the service and nothing else: whoever
+    // may only start it must not get an install, a removal or a debug run.
+    if (ScmServiceHost::startedByManager()) {
+        if (args.isEmpty()) return runAsService();
+        ServiceLog(exe(m_service))
+            .write(QStringLiteral("%1: refused the start arguments \"%2\"")
+                       .arg(name(m_service), LogText::printable(args.join(QLatin1Char(' ')))));
+        return 2;
+    }
     if (args.size() == 1 && args.first() == QLatin1String("-install")) return install();
     if (args.size() == 1 && args.first() == QLatin1String("-remove")) return remove();
     if (args.size() == 1 && args.first() == QLatin1String("-debug")) return debug();
-    if (args.isEmpty() && ScmServiceHost::startedByManager()) return runAsService();
     std::fprintf(stderr,
                  "Usage: %s -install | -remove | -debug\n"
                  "  -install  register \"%s\" with the service manager\n"

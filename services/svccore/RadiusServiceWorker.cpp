@@ -2,7 +2,7 @@
 
 #include "ERegistryError.h"
 #include "ServiceLog.h"
-#include "TNewReg.h"
+#include "TServiceKeyReader.h"
 
 #include <QHostAddress>
 #include <QNetworkDatagram>
@@ -46,7 +46,7 @@ void RadiusServiceWorker::setDatagramServiceFactory(DatagramServiceFactory f)
 bool RadiusServiceWorker::start(QString* reason, quint32* code)
 {
     try {
-        TNewReg reg(m_service.family);
+        TServiceKeyReader reg(m_service.family);
         m_port = reg.ReadInteger(portValue(m_service));
         m_threads = reg.ReadInteger(threadsValue(m_service));
     } catch (const ERegistryError& e) {

@@ -6,6 +6,8 @@
 #include <QFile>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 ServiceLog::ServiceLog(const QString& programName)
@@ -22,6 +24,17 @@ void ServiceLog::write(const QString& line) const
         std::fflush(stdout);
     }
     InstanceDir::ensure();
-    QFile f(m_file);
-    if (f.open(QIODevice::Append | QIODevice::Text)) f.write(stamped.toUtf8() + '\n');
+    const QByteArray path = QFile::encodeName(m_file);
+    const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    // The log is the service's and the administrators': in an instance shared
+    // with the services' group (root's), a log root makes is open to that group.
+    struct stat file, dir;
+    if (::fstat(fd, &file) == 0 && file.st_uid == ::geteuid() && file.st_gid == ::getegid()
+        && ::stat(QFile::encodeName(InstanceDir::path()).constData(), &dir) == 0 && (dir.st_mode & S_IWGRP)
+        && dir.st_gid != ::getegid() && ::fchown(fd, uid_t(-1), dir.st_gid) == 0)
+        ::fchmod(fd, 0660);
+    const QByteArray bytes = stamped.toUtf8() + '\n';
+    [[maybe_unused]] ssize_t n = ::write(fd, bytes.constData(), size_t(bytes.size()));
+    ::close(fd);
 }

@@ -42,6 +42,7 @@ bool ServiceDatabase::load(QString* error)
             m_entries.clear();
             return false;
         }
+        e.id = m_nextId++;
         m_entries.insert(key(e.name), e);
     }
     return true;
@@ -82,7 +83,12 @@ ServiceEntry* ServiceDatabase::findByDisplayName(const QString& displayName)
     return nullptr;
 }
 
-ServiceEntry& ServiceDatabase::add(const ServiceEntry& entry) { return *m_entries.insert(key(entry.name), entry); }
+ServiceEntry& ServiceDatabase::add(const ServiceEntry& entry)
+{
+    ServiceEntry& e = *m_entries.insert(key(entry.name), entry);
+    e.id = m_nextId++;
+    return e;
+}
 
 void ServiceDatabase::remove(const QString& name) { m_entries.remove(key(name)); }
 

@@ -30,4 +30,5 @@ private:
     static QString key(const QString& name) { return name.toLower(); }
     QString m_file;
     QMap<QString, ServiceEntry> m_entries;
+    quint64 m_nextId = 1;
 };

@@ -22,6 +22,9 @@ struct ServiceEntry {
     QByteArray security;  // self-relative descriptor
     Scm::ServiceStatus status;
     bool markedForDelete = false;
+    // Which service this is while the manager runs: a name deleted and created
+    // again is another service, and handles opened on the old one fail.
+    quint64 id = 0;
 
     ServiceEntry() { status.serviceType = serviceType; status.currentState = Scm::Stopped; }
 

@@ -1,6 +1,7 @@
 #include "ServiceRunner.h"
 
 #include "InstanceDir.h"
+#include "ServiceAccount.h"
 #include "ScmMessage.h"
 #include "ScmSocketPath.h"
 #include "SvcMgrConnection.h"
@@ -12,6 +13,8 @@
 #include <QTimer>
 
 #include <csignal>
+#include <grp.h>
+#include <sys/stat.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -38,20 +41,46 @@ ServiceRunner::~ServiceRunner()
     }
 }
 
-bool ServiceRunner::launch(const QString& binaryPathName, const QStringList& args, quint32* error)
+bool ServiceRunner::launch(const QString& program, const QStringList& options, const QString& startName,
+                           quint32* error)
 {
-    QStringList parts = QProcess::splitCommand(binaryPathName);
-    if (parts.isEmpty() || !QFileInfo(parts.first()).isExecutable() || QFileInfo(parts.first()).isDir()) {
-        *error = SysErr::FileNotFound;
-        return false;
+    // Root's services run under their own account, never as root; a manager
+    // that runs unprivileged can only run them as itself.
+    ServiceAccount::Identity id;
+    const bool switchAccount = ::geteuid() == 0;
+    if (switchAccount) {
+        // "LocalSystem", the platform's default start name, is the services' account here.
+        const QString account = startName.isEmpty() || startName.compare(QLatin1String("LocalSystem"), Qt::CaseInsensitive) == 0
+                                    ? ServiceAccount::defaultName()
+                                    : startName;
+        QString why;
+        if (!ServiceAccount::lookup(account, &id, &why) || id.uid == 0) {
+            m_refusal = id.uid == 0 && why.isEmpty() ? QStringLiteral("the account \"%1\" is root's").arg(account) : why;
+            *error = SysErr::ServiceLogonFailed;
+            return false;
+        }
     }
-    const QString program = parts.takeFirst();
-    parts += args;
     QByteArray raw(16, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(raw.data()), 4);
     m_token = QString::fromLatin1(raw.toHex());
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // A clean environment: nothing of the manager's own passes but the locale,
+    // where the data sources are configured, and the sanitizers' options.
+    const QProcessEnvironment own = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env;
+    for (const char* name : {"LANG", "LC_ALL", "TZ", "ODBCSYSINI", "ODBCINI", "ASAN_OPTIONS", "UBSAN_OPTIONS",
+                             "LSAN_OPTIONS", "TSAN_OPTIONS"}) {
+        const QString n = QString::fromLatin1(name);
+        if (own.contains(n)) env.insert(n, own.value(n));
+    }
+    env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/local/bin:/usr/bin:/bin"));
+    if (switchAccount) {
+        env.insert(QStringLiteral("HOME"), id.home);
+        env.insert(QStringLiteral("USER"), id.name);
+        env.insert(QStringLiteral("LOGNAME"), id.name);
+    } else if (own.contains(QStringLiteral("HOME"))) {
+        env.insert(QStringLiteral("HOME"), own.value(QStringLiteral("HOME")));
+    }
     env.insert(QString::fromLatin1(ScmServiceEnv::Name), m_name);
     env.insert(QString::fromLatin1(ScmServiceEnv::Token), m_token);
     // The program finds this manager and this instance whatever its own defaults.
@@ -59,13 +88,26 @@ bool ServiceRunner::launch(const QString& binaryPathName, const QStringList& arg
     env.insert(QStringLiteral("QRS_INSTANCE_DIR"), InstanceDir::path());
     m_process->setProcessEnvironment(env);
     m_process->setProgram(program);
-    m_process->setArguments(parts);
+    m_process->setArguments(options);
     m_process->setWorkingDirectory(QFileInfo(program).absolutePath());
     m_process->setStandardInputFile(QProcess::nullDevice());
     m_process->setStandardOutputFile(QProcess::nullDevice());
     m_process->setStandardErrorFile(QProcess::nullDevice());
-    // A service never outlives its manager.
-    m_process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    const uid_t uid = id.uid;
+    const gid_t gid = id.gid;
+    const std::vector<gid_t> groups = id.groups;
+    m_process->setChildProcessModifier([switchAccount, uid, gid, groups] {
+        // Files the service makes (its log, the database's journal) stay open to its group.
+        ::umask(007);
+        if (switchAccount
+            && (::setgroups(groups.size(), groups.data()) != 0 || ::setresgid(gid, gid, gid) != 0
+                || ::setresuid(uid, uid, uid) != 0))
+            ::_exit(127);
+        // Nothing it runs gains privileges (set-user-id programs, file capabilities).
+        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) ::_exit(127);
+        // A service never outlives its manager (set after the account change, which clears it).
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    });
     m_process->start();
     if (!m_process->waitForStarted(10000)) {
         *error = SysErr::FileNotFound;

@@ -28,8 +28,11 @@ public:
     ServiceRunner(const QString& serviceName, QObject* parent = nullptr);
     ~ServiceRunner() override;
 
-    // Starts the program; false with an error code (2 when it cannot be run).
-    bool launch(const QString& binaryPathName, const QStringList& args, quint32* error);
+    // Starts program with its options under the account named by startName
+    // (root's manager only); false with an error code (2 when it cannot be
+    // run, 1069 when the account is unknown or root's, see refusal()).
+    bool launch(const QString& program, const QStringList& options, const QString& startName, quint32* error);
+    QString refusal() const { return m_refusal; }
 
     QString serviceName() const { return m_name; }
     qint64 pid() const { return m_process->processId(); }
@@ -64,6 +67,7 @@ private:
     QString m_name;
     QProcess* m_process;
     QString m_token;
+    QString m_refusal;
     QPointer<SvcMgrConnection> m_channel;
     QTimer* m_signOnTimer;
     quint32 m_nextSeq = 1;

@@ -2,6 +2,8 @@
 
 #include "AccessPolicy.h"
 #include "InstanceDir.h"
+#include "LogText.h"
+#include "ProgramPolicy.h"
 #include "ScmMessage.h"
 #include "ScmSocketPath.h"
 #include "SecurityDescriptor.h"
@@ -14,13 +16,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QProcess>
 #include <QTimer>
 
+#include "SvcMgrListener.h"
+
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
-#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace AccessRights;
@@ -31,10 +36,16 @@ constexpr int ShutdownGraceMs = 10000;
 
 QString key(const QString& name) { return name.toLower(); }
 
+// Root, or the manager's own account when it runs unprivileged.
+bool isAdministrator(const SvcMgrConnection* c)
+{
+    return AccessPolicy::identifiersOf(c->uid(), c->gid()).contains(Sid::administrators());
+}
+
 bool validServiceName(const QString& name)
 {
     return !name.isEmpty() && name.size() <= 256 && !name.contains(QLatin1Char('/'))
-           && !name.contains(QLatin1Char('\\'));
+           && !name.contains(QLatin1Char('\\')) && LogText::printable(name) == name;
 }
 }  // namespace
 
@@ -47,40 +58,36 @@ SvcMgrServer::~SvcMgrServer()
 {
     for (Run& r : m_runs) delete r.runner;
     m_runs.clear();
-    if (m_server) QLocalServer::removeServer(m_server->fullServerName());
-    if (m_lockFd >= 0) ::close(m_lockFd);
 }
 
 void SvcMgrServer::log(const QString& line)
 {
-    const QString stamped = QDateTime::currentDateTime().toString(Qt::ISODate) + QLatin1Char(' ') + line;
+    // Names and paths in a line may come from any caller: escaped and cut, so
+    // one line stays one line and a caller cannot fill the disk.
+    const QString stamped = QDateTime::currentDateTime().toString(Qt::ISODate) + QLatin1Char(' ')
+                            + LogText::printable(line, MaxLogLineChars);
     std::fprintf(stderr, "%s\n", qPrintable(stamped));
-    QFile f(InstanceDir::file(QStringLiteral("svcmgr.log")));
-    if (f.open(QIODevice::Append | QIODevice::Text)) f.write(stamped.toUtf8() + '\n');
+    const QByteArray file = QFile::encodeName(InstanceDir::file(QStringLiteral("svcmgr.log")));
+    struct stat st;
+    if (::lstat(file.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > MaxLogBytes)
+        ::rename(file.constData(), (file + ".1").constData());  // one older log is kept
+    const int fd = ::open(file.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    const QByteArray bytes = stamped.toUtf8() + '\n';
+    [[maybe_unused]] ssize_t n = ::write(fd, bytes.constData(), size_t(bytes.size()));
+    ::close(fd);
 }
 
 bool SvcMgrServer::start(QString* error, bool* alreadyRunning)
 {
     *alreadyRunning = false;
     if (!InstanceDir::ensure(error)) return false;
-    const QString path = ScmSocketPath::path();
-    QDir().mkpath(QFileInfo(path).absolutePath());
-
-    // One manager per socket: the lock lives as long as the process.
-    m_lockFd = ::open(QFile::encodeName(ScmSocketPath::lockPath()).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (m_lockFd < 0) {
-        *error = QStringLiteral("Cannot create the lock file %1").arg(ScmSocketPath::lockPath());
-        return false;
-    }
-    if (::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
-        *alreadyRunning = true;
-        *error = QStringLiteral("A service manager is already running (socket %1)").arg(path);
-        return false;
-    }
-    // The lock file names the running manager, for scripts that must stop it.
-    const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
-    if (::ftruncate(m_lockFd, 0) != 0 || ::pwrite(m_lockFd, pid.constData(), size_t(pid.size()), 0) < 0)
-        log(QStringLiteral("cannot write the pid into %1").arg(ScmSocketPath::lockPath()));
+    m_listener = new SvcMgrListener(this);
+    if (!m_listener->listen(ScmSocketPath::path(), ScmSocketPath::lockPath(), error, alreadyRunning)) return false;
+    // Room for the database, the log and the services' channels beside the clients.
+    rlimit lim{};
+    if (::getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY)
+        m_maxConnections = int(qBound<rlim_t>(4, lim.rlim_cur > 24 ? lim.rlim_cur - 24 : 4, MaxConnections));
 
     if (!m_db.load(error)) return false;
     bool changed = false;
@@ -105,16 +112,8 @@ bool SvcMgrServer::start(QString* error, bool* alreadyRunning)
     }
     if (changed && !m_db.save(error)) return false;
 
-    m_server = new QLocalServer(this);
-    // Any local user may connect; the access check decides what they may do.
-    m_server->setSocketOptions(QLocalServer::WorldAccessOption);
-    QLocalServer::removeServer(path);  // a stale socket of a manager that died
-    if (!m_server->listen(path)) {
-        *error = QStringLiteral("Cannot listen on %1: %2").arg(path, m_server->errorString());
-        return false;
-    }
-    connect(m_server, &QLocalServer::newConnection, this, &SvcMgrServer::onNewConnection);
-    log(QStringLiteral("service manager listening on %1, database %2").arg(path, m_db.file()));
+    connect(m_listener, &SvcMgrListener::accepted, this, &SvcMgrServer::onNewConnection);
+    log(QStringLiteral("service manager listening on %1, database %2").arg(ScmSocketPath::path(), m_db.file()));
     return true;
 }
 
@@ -135,21 +134,30 @@ void SvcMgrServer::save()
     if (!m_db.save(&error)) log(error);
 }
 
-void SvcMgrServer::onNewConnection()
+void SvcMgrServer::onNewConnection(int fd)
 {
-    while (QLocalSocket* s = m_server->nextPendingConnection()) {
-        auto* c = new SvcMgrConnection(s, this);
-        if (!c->hasCredentials() || m_shuttingDown) {
-            c->deleteLater();
-            continue;
-        }
-        m_connections << c;
-        connect(c, &SvcMgrConnection::message, this, [this, c](const QJsonObject& m) { onMessage(c, m); });
-        connect(c, &SvcMgrConnection::closed, this, [this, c] {
-            m_connections.removeAll(c);
-            c->deleteLater();
-        });
+    auto* c = new SvcMgrConnection(fd, this);
+    if (!c->hasCredentials() || m_shuttingDown) {
+        c->deleteLater();
+        return;
     }
+    // Caps in all and per account (root's own tools excepted), so no account
+    // can take the manager's descriptors or memory from the others.
+    const int ofAccount = int(std::count_if(m_connections.cbegin(), m_connections.cend(),
+                                            [c](const QPointer<SvcMgrConnection>& o) { return o && o->uid() == c->uid(); }));
+    if (m_connections.size() >= m_maxConnections || (c->uid() != 0 && ofAccount >= MaxConnectionsPerAccount)) {
+        if (!m_refusedConnections++)
+            log(QStringLiteral("refused a connection from uid %1: too many connections").arg(c->uid()));
+        c->deleteLater();
+        return;
+    }
+    m_refusedConnections = 0;
+    m_connections << c;
+    connect(c, &SvcMgrConnection::message, this, [this, c](const QJsonObject& m) { onMessage(c, m); });
+    connect(c, &SvcMgrConnection::closed, this, [this, c] {
+        m_connections.removeAll(c);
+        c->deleteLater();
+    });
 }
 
 void SvcMgrServer::onMessage(SvcMgrConnection* c, const QJsonObject& msg)
@@ -176,6 +184,7 @@ void SvcMgrServer::processNext(SvcMgrConnection* c)
         if (!guard) return;
         guard->send(reply);
         guard->busy = false;
+        guard->resume();
         // Later requests wait for the event loop, so a long chain never nests deeply.
         QTimer::singleShot(0, guard.data(), [this, guard] {
             if (guard) processNext(guard);
@@ -195,8 +204,9 @@ void SvcMgrServer::handle(SvcMgrConnection* c, const QJsonObject& msg, Reply rep
         if (op == ScmOp::CreateService) return createService(c, msg, reply);
         return reply(ScmMessage::failure(SysErr::InvalidHandle));
     }
+    // A handle acts on the service it was opened on, never on a later one of the same name.
     ServiceEntry* e = m_db.find(c->serviceName);
-    if (!e) return reply(ScmMessage::failure(SysErr::ServiceDoesNotExist));
+    if (!e || e->id != c->serviceId) return reply(ScmMessage::failure(SysErr::ServiceMarkedForDelete));
     // The rights each request needs, checked against what the handle was opened with.
     const auto needs = [&](quint32 rights) {
         if ((c->granted & rights) == rights) return true;
@@ -211,13 +221,27 @@ void SvcMgrServer::handle(SvcMgrConnection* c, const QJsonObject& msg, Reply rep
         if (!needs(ServiceStart)) return;
         QStringList args;
         for (const QJsonValue& a : msg.value(QStringLiteral("args")).toArray()) args << a.toString();
+        // The start right starts the service, nothing more: only an administrator
+        // passes arguments, and never ones that make the program install, remove
+        // or debug itself.
+        if (!args.isEmpty() && !isAdministrator(c))
+            return reply(ScmMessage::failure(SysErr::AccessDenied,
+                                             QStringLiteral("Only an administrator may pass start arguments")));
+        for (const QString& a : args) {
+            const QString bare = a.mid(a.startsWith(QLatin1Char('-')) || a.startsWith(QLatin1Char('/')) ? 1 : 0);
+            if (bare.compare(QLatin1String("install"), Qt::CaseInsensitive) == 0
+                || bare.compare(QLatin1String("remove"), Qt::CaseInsensitive) == 0
+                || bare.compare(QLatin1String("debug"), Qt::CaseInsensitive) == 0)
+                return reply(ScmMessage::failure(SysErr::InvalidParameter,
+                                                 QStringLiteral("A service takes no %1 argument").arg(a)));
+        }
         startService(*e, args, [reply](quint32 err) {
             reply(err ? ScmMessage::failure(err) : ScmMessage::ok());
         });
     } else if (op == ScmOp::QueryConfig) {
         if (needs(ServiceQueryConfig)) reply(ScmMessage::ok({{QStringLiteral("config"), e->configJson()}}));
     } else if (op == ScmOp::ChangeConfig) {
-        if (needs(ServiceChangeConfig)) changeConfig(*e, msg, reply);
+        if (needs(ServiceChangeConfig)) changeConfig(c, *e, msg, reply);
     } else if (op == ScmOp::QuerySecurity) {
         if (needs(ReadControl)) querySecurity(*e, msg, reply);
     } else if (op == ScmOp::SetSecurity) {
@@ -261,6 +285,7 @@ void SvcMgrServer::openService(SvcMgrConnection* c, const QJsonObject& msg, cons
     }
     c->kind = SvcMgrConnection::Service;
     c->serviceName = e->name;
+    c->serviceId = e->id;
     c->granted = granted;
     reply(ScmMessage::ok());
 }
@@ -280,6 +305,10 @@ void SvcMgrServer::createService(SvcMgrConnection* c, const QJsonObject& msg, co
     if (e.binaryPathName.trimmed().isEmpty() || e.serviceType != Scm::ServiceWin32OwnProcess
         || e.startType < Scm::AutoStart || e.startType > Scm::Disabled || e.errorControl > 3)
         return reply(ScmMessage::failure(SysErr::InvalidParameter));
+    QString program, why;
+    QStringList options;
+    if (!ProgramPolicy::check(e.binaryPathName, &program, &options, &why))
+        return reply(ScmMessage::failure(SysErr::InvalidParameter, why));
     if (ServiceEntry* old = m_db.find(e.name))
         return reply(ScmMessage::failure(old->markedForDelete ? SysErr::ServiceMarkedForDelete : SysErr::ServiceExists));
     if (m_db.findByDisplayName(e.displayName)) return reply(ScmMessage::failure(SysErr::DuplicateServiceName));
@@ -354,7 +383,7 @@ void SvcMgrServer::control(SvcMgrConnection* c, ServiceEntry& e, const QJsonObje
     });
 }
 
-void SvcMgrServer::changeConfig(ServiceEntry& e, const QJsonObject& msg, const Reply& reply)
+void SvcMgrServer::changeConfig(SvcMgrConnection* c, ServiceEntry& e, const QJsonObject& msg, const Reply& reply)
 {
     const quint32 type = ScmMessage::u32(msg, QStringLiteral("serviceType"), Scm::NoChange);
     const quint32 start = ScmMessage::u32(msg, QStringLiteral("startType"), Scm::NoChange);
@@ -367,6 +396,27 @@ void SvcMgrServer::changeConfig(ServiceEntry& e, const QJsonObject& msg, const R
     const auto text = [&msg](const char* k) { return msg.value(QLatin1String(k)); };
     if (text("binaryPathName").isString() && text("binaryPathName").toString().trimmed().isEmpty())
         return reply(ScmMessage::failure(SysErr::InvalidParameter));
+    // What runs, and as whom, is an administrator's choice alone; the change
+    // right otherwise reaches the start type and the display name.
+    if (!isAdministrator(c)) {
+        const auto changes = [&](const char* k, const QString& now) {
+            return text(k).isString() && text(k).toString() != now;
+        };
+        QStringList deps;
+        for (const QJsonValue& d : text("dependencies").toArray()) deps << d.toString();
+        if (changes("binaryPathName", e.binaryPathName) || changes("serviceStartName", e.serviceStartName)
+            || changes("loadOrderGroup", e.loadOrderGroup) || (text("dependencies").isArray() && deps != e.dependencies)
+            || (type != Scm::NoChange && type != e.serviceType) || (errCtl != Scm::NoChange && errCtl != e.errorControl))
+            return reply(ScmMessage::failure(
+                SysErr::AccessDenied,
+                QStringLiteral("Only an administrator may change the program or the account of a service")));
+    }
+    if (text("binaryPathName").isString()) {
+        QString program, why;
+        QStringList options;
+        if (!ProgramPolicy::check(text("binaryPathName").toString(), &program, &options, &why))
+            return reply(ScmMessage::failure(SysErr::InvalidParameter, why));
+    }
     if (text("displayName").isString()) {
         const QString d = text("displayName").toString();
         ServiceEntry* other = m_db.findByDisplayName(d);
@@ -434,11 +484,19 @@ void SvcMgrServer::startService(ServiceEntry& e, const QStringList& args, std::f
         delete run.runner;
         m_runs.remove(k);
     }
+    // The program is checked again at each start: the file may have changed since.
+    QString program, why;
+    QStringList options;
+    if (!ProgramPolicy::check(e.binaryPathName, &program, &options, &why)) {
+        log(QStringLiteral("cannot run %1 for %2: %3").arg(LogText::printable(e.binaryPathName), e.name, why));
+        return done(QFileInfo::exists(QProcess::splitCommand(e.binaryPathName).value(0)) ? SysErr::AccessDenied
+                                                                                          : SysErr::FileNotFound);
+    }
     auto* runner = new ServiceRunner(e.name, this);
     quint32 err = 0;
-    if (!runner->launch(e.binaryPathName, args, &err)) {
+    if (!runner->launch(program, options + args, e.serviceStartName, &err)) {
+        log(QStringLiteral("cannot run %1 for %2 %3").arg(LogText::printable(e.binaryPathName), e.name, runner->refusal()));
         delete runner;
-        log(QStringLiteral("cannot run %1 for %2").arg(e.binaryPathName, e.name));
         return done(err);
     }
     Run& run = m_runs[k];
@@ -526,7 +584,7 @@ void SvcMgrServer::signOn(SvcMgrConnection* c, const QJsonObject& msg)
     const QString name = msg.value(QStringLiteral("name")).toString();
     auto it = m_runs.find(key(name));
     if (it == m_runs.end() || !it->runner->acceptSignOn(c, msg.value(QStringLiteral("token")).toString())) {
-        log(QStringLiteral("refused a sign-on for %1 from pid %2").arg(name).arg(c->pid()));
+        log(QStringLiteral("refused a sign-on for %1 from pid %2").arg(LogText::printable(name)).arg(c->pid()));
         c->send(ScmMessage::failure(SysErr::AccessDenied));
         c->close();
         return;
@@ -549,7 +607,7 @@ void SvcMgrServer::shutdown()
     if (m_shuttingDown) return;
     m_shuttingDown = true;
     log(QStringLiteral("service manager stopping"));
-    if (m_server) m_server->close();
+    if (m_listener) m_listener->close();
     for (auto it = m_runs.begin(); it != m_runs.end(); ++it) {
         ServiceRunner* r = it->runner;
         ServiceEntry* e = m_db.find(r->serviceName());

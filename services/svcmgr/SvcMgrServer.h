@@ -12,8 +12,8 @@
 
 #include <functional>
 
-class QLocalServer;
 class ServiceRunner;
+class SvcMgrListener;
 class SvcMgrConnection;
 
 class SvcMgrServer : public QObject {
@@ -44,7 +44,7 @@ private:
         bool signOnTimedOut = false;
     };
 
-    void onNewConnection();
+    void onNewConnection(int fd);
     void onMessage(SvcMgrConnection* c, const QJsonObject& msg);
     void processNext(SvcMgrConnection* c);
     void handle(SvcMgrConnection* c, const QJsonObject& msg, Reply reply);
@@ -55,7 +55,7 @@ private:
     void deleteService(SvcMgrConnection* c, ServiceEntry& e, const Reply& reply);
     void queryStatus(ServiceEntry& e, const Reply& reply);
     void control(SvcMgrConnection* c, ServiceEntry& e, const QJsonObject& msg, const Reply& reply);
-    void changeConfig(ServiceEntry& e, const QJsonObject& msg, const Reply& reply);
+    void changeConfig(SvcMgrConnection* c, ServiceEntry& e, const QJsonObject& msg, const Reply& reply);
     void querySecurity(ServiceEntry& e, const QJsonObject& msg, const Reply& reply);
     void setSecurity(SvcMgrConnection* c, ServiceEntry& e, const QJsonObject& msg, const Reply& reply);
     void signOn(SvcMgrConnection* c, const QJsonObject& msg);
@@ -68,10 +68,16 @@ private:
     void save();
     void maybeFinish();
 
-    QLocalServer* m_server = nullptr;
+    static constexpr int MaxConnections = 512;
+    static constexpr int MaxConnectionsPerAccount = 32;
+    static constexpr qint64 MaxLogBytes = 4 << 20;
+    static constexpr int MaxLogLineChars = 2048;
+
+    SvcMgrListener* m_listener = nullptr;
+    int m_maxConnections = MaxConnections;
+    int m_refusedConnections = 0;
     ServiceDatabase m_db;
     QHash<QString, Run> m_runs;  // by lower-case service name
     QList<QPointer<SvcMgrConnection>> m_connections;
-    int m_lockFd = -1;
     bool m_shuttingDown = false;
 };

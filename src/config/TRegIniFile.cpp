@@ -6,10 +6,16 @@
 
 TRegIniFile::TRegIniFile(const QString& keyPath) : TRegIniFile(keyPath, RegRoot::CurrentUser) {}
 
-TRegIniFile::TRegIniFile(const QString& keyPath, RegRoot root) : m_root(root), m_keyPath(keyPath)
+TRegIniFile::TRegIniFile(const QString& keyPath, RegRoot root) : TRegIniFile(keyPath, root, false) {}
+
+TRegIniFile::TRegIniFile(const QString& keyPath, RegRoot root, bool readOnly)
+    : m_root(root), m_keyPath(keyPath), m_readOnly(readOnly)
 {
     try {
-        if (m_registry.canWrite(m_root)) {
+        if (m_readOnly) {
+            if (m_registry.access(m_root) != RegAccess::None && m_registry.keyExists(m_root, keyPath))
+                m_current = keyPath;
+        } else if (m_registry.canWrite(m_root)) {
             if (!m_registry.keyExists(m_root, keyPath)) m_registry.createKey(m_root, keyPath);
             m_current = keyPath;
         }
@@ -25,7 +31,8 @@ std::optional<QString> TRegIniFile::openSection(const QString& section) const
 {
     const QString path = Registry::joinPath(m_current.value_or(QString()), section);
     // Sections are opened with full access too; without it nothing can be opened.
-    if (!m_registry.canWrite(m_root)) return std::nullopt;
+    if (m_readOnly ? !m_current || m_registry.access(m_root) == RegAccess::None : !m_registry.canWrite(m_root))
+        return std::nullopt;
     if (!m_registry.keyExists(m_root, path)) return std::nullopt;
     return path;
 }

@@ -56,6 +56,9 @@ public:
 
 protected:
     TRegIniFile(const QString& keyPath, RegRoot root);
+    // readOnly: the key is opened for reading only and never created (the
+    // services read their keys from a hive they may not write).
+    TRegIniFile(const QString& keyPath, RegRoot root, bool readOnly);
 
 private:
     // The section's key path when it can be opened with full access and exists.
@@ -66,4 +69,5 @@ private:
     RegRoot m_root;
     QString m_keyPath;
     std::optional<QString> m_current;
+    bool m_readOnly = false;
 };

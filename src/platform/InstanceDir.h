@@ -14,5 +14,9 @@ public:
     static QString file(const QString& name);    // path() + "/" + name
     // Creates the directory (mode 0700 when it has to be made). False on failure.
     static bool ensure(QString* error = nullptr);
+    // Root only: gives the instance folder, the registry folder and the
+    // machine hive to root and the services' account's group (1770, 750,
+    // 640). False with a reason (no such account, a file not root's).
+    static bool shareWithServices(QString* error);
     static QString defaultDatabaseFile() { return file(QStringLiteral("radius.db")); }
 };

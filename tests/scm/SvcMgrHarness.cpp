@@ -1,6 +1,8 @@
 #include "SvcMgrHarness.h"
 
 #include "ConfigValues.h"
+#include "InstanceDir.h"
+#include "ServiceAccount.h"
 #include "ScmClient.h"
 #include "ScmConnection.h"
 #include "ScmSocketPath.h"
@@ -20,7 +22,27 @@
 
 namespace {
 const char* TestAccount = "qrs-scmtest";
+// The account root's manager runs the services under in these tests.
+const char* ServicesAccount = "qrs-svctest";
+
+// A system account without a home or a shell; empty with a reason when it cannot be made.
+QString systemAccount(const char* name, QString* reason)
+{
+    if (::geteuid() != 0) {
+        *reason = QStringLiteral("only root can create the account %1").arg(QLatin1String(name));
+        return QString();
+    }
+    if (!::getpwnam(name))
+        QProcess::execute(QStringLiteral("useradd"),
+                          {QStringLiteral("--system"), QStringLiteral("--no-create-home"), QStringLiteral("--shell"),
+                           QStringLiteral("/usr/sbin/nologin"), QString::fromLatin1(name)});
+    if (!::getpwnam(name)) {
+        *reason = QStringLiteral("cannot create the account %1").arg(QLatin1String(name));
+        return QString();
+    }
+    return QString::fromLatin1(name);
 }
+}  // namespace
 
 SvcMgrHarness::SvcMgrHarness() : m_socketDir(QStringLiteral("/tmp/qrs-scm-XXXXXX"))
 {
@@ -33,8 +55,15 @@ SvcMgrHarness::SvcMgrHarness() : m_socketDir(QStringLiteral("/tmp/qrs-scm-XXXXXX
     QDir().mkpath(m_instance);
     m_oldInstance = qgetenv("QRS_INSTANCE_DIR");
     m_oldSocket = qgetenv(ScmSocketPath::EnvVar);
+    m_oldAccount = qgetenv(ServiceAccount::EnvVar);
     qputenv("QRS_INSTANCE_DIR", m_instance.toUtf8());
     qputenv(ScmSocketPath::EnvVar, m_socket.toUtf8());
+    // Root's manager runs the services under their own account, as set-up arranges.
+    QString reason;
+    if (!systemAccount(ServicesAccount, &reason).isEmpty()) {
+        qputenv(ServiceAccount::EnvVar, ServicesAccount);
+        InstanceDir::shareWithServices(&reason);
+    }
 }
 
 SvcMgrHarness::~SvcMgrHarness()
@@ -42,6 +71,7 @@ SvcMgrHarness::~SvcMgrHarness()
     stop();
     qputenv("QRS_INSTANCE_DIR", m_oldInstance);
     qputenv(ScmSocketPath::EnvVar, m_oldSocket);
+    qputenv(ServiceAccount::EnvVar, m_oldAccount);
 }
 
 QString SvcMgrHarness::bin(const QString& program) { return TestEnv::binDir() + QLatin1Char('/') + program; }
@@ -155,23 +185,9 @@ int SvcMgrHarness::freeUdpPort()
     return s.localPort();
 }
 
-QString SvcMgrHarness::ordinaryAccount(QString* reason)
-{
-    if (::geteuid() != 0) {
-        *reason = QStringLiteral("the ordinary-account checks need root to run a client as another user");
-        return QString();
-    }
-    if (!::getpwnam(TestAccount)) {
-        QProcess::execute(QStringLiteral("useradd"),
-                          {QStringLiteral("--system"), QStringLiteral("--no-create-home"), QStringLiteral("--shell"),
-                           QStringLiteral("/usr/sbin/nologin"), QString::fromLatin1(TestAccount)});
-        if (!::getpwnam(TestAccount)) {
-            *reason = QStringLiteral("cannot create the test account %1").arg(QLatin1String(TestAccount));
-            return QString();
-        }
-    }
-    return QString::fromLatin1(TestAccount);
-}
+QString SvcMgrHarness::ordinaryAccount(QString* reason) { return systemAccount(TestAccount, reason); }
+
+QString SvcMgrHarness::servicesAccount(QString* reason) { return systemAccount(ServicesAccount, reason); }
 
 QString SvcMgrHarness::readFile(const QString& name) const
 {

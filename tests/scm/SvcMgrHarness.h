@@ -53,6 +53,8 @@ public:
     // An ordinary account for the access tests; empty (with a reason) when
     // this run cannot create or use one (not root).
     static QString ordinaryAccount(QString* reason);
+    // The account the services run under when the manager runs as root.
+    static QString servicesAccount(QString* reason);
 
     QString readFile(const QString& name) const;
 
@@ -60,6 +62,6 @@ private:
     QTemporaryDir m_socketDir;
     QString m_instance;
     QString m_socket;
-    QByteArray m_oldInstance, m_oldSocket;
+    QByteArray m_oldInstance, m_oldSocket, m_oldAccount;
     QProcess m_manager;
 };

@@ -159,14 +159,34 @@ TEST_F(ScmTest, ServiceThatDiesIsShownStoppedWithItsExitStatus)
     EXPECT_EQ(s.serviceSpecificExitCode, 7u);
 }
 
-TEST_F(ScmTest, ProgramThatCannotRunFailsTheStartAndStaysStopped)
+TEST_F(ScmTest, OnlyAProgramOfTheProgramDirectoryBecomesAService)
 {
-    ProcResult r = mgr.qrssc({QStringLiteral("create"), QStringLiteral("Ghost"), QStringLiteral("binPath="),
-                              mgr.instanceDir() + QStringLiteral("/missing-program")});
-    ASSERT_EQ(r.exitCode, 0) << show(r);
-    r = mgr.qrssc({QStringLiteral("start"), QStringLiteral("Ghost")});
-    EXPECT_TRUE(r.err.contains(QStringLiteral("StartService FAILED 2:"))) << show(r);
-    EXPECT_EQ(mgr.status(QStringLiteral("Ghost")).currentState, Scm::Stopped);
+    const QString dir = QFileInfo(SvcMgrHarness::bin(QStringLiteral("qrs-svcmgr"))).canonicalPath();
+    const QString link = mgr.instanceDir() + QStringLiteral("/link-to-testsvc");
+    ASSERT_TRUE(QFile::link(SvcMgrHarness::bin(QStringLiteral("qrs-testsvc")), link));
+    struct Case {
+        QString binPath;
+        QString why;
+    };
+    const QList<Case> cases = {
+        {mgr.instanceDir() + QStringLiteral("/missing-program"), QStringLiteral("does not exist")},
+        {dir + QStringLiteral("/missing-program"), QStringLiteral("does not exist")},
+        {QStringLiteral("/bin/sh -c id"), QStringLiteral("/bin/sh lies elsewhere")},
+        {QStringLiteral("qrs-testsvc"), QStringLiteral("is not an absolute path")},
+        {dir, QStringLiteral("lies elsewhere")},
+    };
+    for (const Case& c : cases) {
+        const ProcResult r = mgr.qrssc({QStringLiteral("create"), QStringLiteral("Ghost"), QStringLiteral("binPath="), c.binPath});
+        EXPECT_TRUE(r.err.contains(QStringLiteral("CreateService FAILED 87:"))) << show(r);
+        EXPECT_TRUE(r.err.contains(QStringLiteral("The program must be an executable in %1: ").arg(dir))) << show(r);
+        EXPECT_TRUE(r.err.contains(c.why)) << c.binPath.toStdString() << ": " << show(r);
+    }
+    // A link in another place counts as the program it names.
+    ProcResult r = mgr.qrssc({QStringLiteral("create"), QStringLiteral("Linked"), QStringLiteral("binPath="), link});
+    EXPECT_EQ(r.exitCode, 0) << show(r);
+    ASSERT_TRUE(mgr.installTestService(QStringLiteral("Moved")));
+    r = mgr.qrssc({QStringLiteral("config"), QStringLiteral("Moved"), QStringLiteral("binPath="), QStringLiteral("/bin/sh")});
+    EXPECT_TRUE(r.err.contains(QStringLiteral("ChangeServiceConfig FAILED 87:"))) << show(r);
 }
 
 TEST_F(ScmTest, StartTypeChangesAloneAndAutomaticServicesStartWithTheManager)
@@ -199,7 +219,7 @@ TEST_F(ScmTest, DeletingARunningServiceRemovesItOnceItStops)
     ASSERT_TRUE(h);
     ASSERT_EQ(mgr.qrssc({QStringLiteral("delete"), QStringLiteral("Going")}).exitCode, 0);
     ProcResult r = mgr.qrssc({QStringLiteral("create"), QStringLiteral("Going"), QStringLiteral("binPath="),
-                              QStringLiteral("/bin/true")});
+                              SvcMgrHarness::bin(QStringLiteral("qrs-testsvc"))});
     EXPECT_TRUE(r.err.contains(QStringLiteral("CreateService FAILED 1072"))) << show(r);
     r = mgr.qrssc({QStringLiteral("query"), QStringLiteral("Going")});
     EXPECT_TRUE(r.err.contains(QStringLiteral("OpenService FAILED 1072"))) << show(r);
@@ -223,14 +243,15 @@ TEST_F(ScmTest, ClientErrorsCarryThePlatformCodes)
         QStringList args;
         QString expected;
     };
+    const QString testsvc = SvcMgrHarness::bin(QStringLiteral("qrs-testsvc"));
     const QList<Case> cases = {
         {{QStringLiteral("query"), QStringLiteral("No Such Service")}, QStringLiteral("OpenService FAILED 1060:")},
         {{QStringLiteral("query"), QStringLiteral("bad/name")}, QStringLiteral("OpenService FAILED 87:")},
-        {{QStringLiteral("create"), QStringLiteral("Twice"), QStringLiteral("binPath="), QStringLiteral("/bin/true")},
+        {{QStringLiteral("create"), QStringLiteral("Twice"), QStringLiteral("binPath="), testsvc},
          QString()},
-        {{QStringLiteral("create"), QStringLiteral("TWICE"), QStringLiteral("binPath="), QStringLiteral("/bin/true")},
+        {{QStringLiteral("create"), QStringLiteral("TWICE"), QStringLiteral("binPath="), testsvc},
          QStringLiteral("CreateService FAILED 1073:")},
-        {{QStringLiteral("create"), QStringLiteral("Other"), QStringLiteral("binPath="), QStringLiteral("/bin/true"),
+        {{QStringLiteral("create"), QStringLiteral("Other"), QStringLiteral("binPath="), testsvc,
           QStringLiteral("DisplayName="), QStringLiteral("Twice")},
          QStringLiteral("CreateService FAILED 1078:")},
         {{QStringLiteral("interrogate"), QStringLiteral("Twice")}, QStringLiteral("ControlService FAILED 1062:")},

@@ -77,8 +77,9 @@ QString ScTool::usage()
         "  stop SERVICE             send the stop control and show the status it reports\n"
         "  interrogate SERVICE      ask the running service for its status\n"
         "  open SERVICE [MASK]      only open the service with an access mask (default 0xF01FF)\n"
-        "  config SERVICE start= auto|demand|disabled\n"
-        "                           change the start type and nothing else\n"
+        "  config SERVICE [start= auto|demand|disabled] [binPath= COMMAND] [obj= ACCOUNT] [DisplayName= NAME]\n"
+        "                           change what is given and nothing else (the program and\n"
+        "                           the account only as an administrator)\n"
         "  sdshow SERVICE           show the access list, one entry per line\n"
         "  sdset SERVICE ENTRY...   replace the access list with the entries given, in order\n"
         "  create SERVICE binPath= COMMAND [DisplayName= NAME] [start= auto|demand|disabled]\n"
@@ -91,7 +92,8 @@ QString ScTool::usage()
         "  Example: qrssc sdset \"RADIUS Authentication\" \"A;Administrators;ALL\" \"A;Everyone;READ\" \"A;alice;ALL\"\n"
         "  Entries are checked in order: put denying entries first.\n"
         "\n"
-        "The service manager is reached on $QRS_SVCMGR_SOCKET, or <instance>/svcmgr.sock.\n"
+        "The service manager is reached on $QRS_SVCMGR_SOCKET, or for root\n"
+        "/run/quillmarsh-radius/svcmgr.sock, or <instance>/svcmgr.sock.\n"
         "On failure the call, the error code and the system's text are printed; the exit\n"
         "status is the error code modulo 256 (1 when that is 0), 2 for a usage error.\n");
 }
@@ -106,7 +108,7 @@ int ScTool::succeeded(const QString& call)
 int ScTool::failed(const QString& call, quint32 code)
 {
     m_err << "[SC] " << call << " FAILED " << code << ":\n\n" << SystemMessages::trimmedText(code) << "\n";
-    if (code == SysErr::RpcServerUnavailable) m_err << ScmClient::lastErrorDetail() << "\n";
+    if (!ScmClient::lastErrorDetail().isEmpty()) m_err << ScmClient::lastErrorDetail() << "\n";
     m_err.flush();
     const int rc = int(code % 256);
     return rc ? rc : 1;
@@ -255,18 +257,28 @@ int ScTool::config(const QStringList& a)
 {
     QStringList rest;
     const QMap<QString, QString> opt = options(a, 2, &rest);
-    const quint32 type = startTypeFromName(opt.value(QStringLiteral("start")));
-    if (!type || !rest.isEmpty()) {
-        m_err << "qrssc config: give start= auto, demand or disabled\n";
+    const bool hasStart = opt.contains(QStringLiteral("start"));
+    const quint32 type = hasStart ? startTypeFromName(opt.value(QStringLiteral("start"))) : Scm::NoChange;
+    const bool any = hasStart || opt.contains(QStringLiteral("binpath")) || opt.contains(QStringLiteral("obj"))
+                     || opt.contains(QStringLiteral("displayname"));
+    if (!type || !any || !rest.isEmpty()) {
+        m_err << "qrssc config: give start= auto|demand|disabled, binPath= COMMAND, obj= ACCOUNT or DisplayName= NAME\n";
         m_err.flush();
         return 2;
     }
+    // Only the fields given are sent; the others stay as they are.
+    const auto field = [&opt](const char* name, QByteArray* keep) -> const char* {
+        if (!opt.contains(QLatin1String(name))) return nullptr;
+        *keep = opt.value(QLatin1String(name)).toUtf8();
+        return keep->constData();
+    };
+    QByteArray binPath, account, display;
     int rc = 0;
     Handle s;
     if (!(s.h = openService(a.at(1), ServiceChangeConfig, &rc))) return rc;
     quint32 tag = 0;
-    if (!ScmClient::changeServiceConfig(s.h, Scm::NoChange, type, Scm::NoChange, nullptr, nullptr, &tag, nullptr,
-                                        nullptr, nullptr, nullptr))
+    if (!ScmClient::changeServiceConfig(s.h, Scm::NoChange, type, Scm::NoChange, field("binpath", &binPath), nullptr,
+                                        &tag, nullptr, field("obj", &account), nullptr, field("displayname", &display)))
         return failed(QStringLiteral("ChangeServiceConfig"), LastError::get());
     return succeeded(QStringLiteral("ChangeServiceConfig"));
 }

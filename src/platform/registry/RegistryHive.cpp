@@ -276,6 +276,20 @@ void RegistryHive::modify(const std::function<bool(RegNode&)>& fn) const
     replaceFile(serialize(tree));
 }
 
+namespace {
+// A folder made inside a folder shared with a group (the instance folder of
+// root's services) is readable by that group.
+void shareWithFolderGroup(const QString& path)
+{
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    struct stat parent;
+    if (slash <= 0 || ::stat(native(path.left(slash)).constData(), &parent) != 0) return;
+    if ((parent.st_mode & S_IXGRP) && parent.st_gid != ::getegid()
+        && ::chown(native(path).constData(), uid_t(-1), parent.st_gid) == 0)
+        ::chmod(native(path).constData(), 0750);
+}
+}  // namespace
+
 void RegistryHive::ensureDir() const
 {
     // Every level we have to make is private to the owner: the hives hold secrets.
@@ -285,7 +299,11 @@ void RegistryHive::ensureDir() const
         if (i > 0) path += QLatin1Char('/');
         path += parts[i];
         if (path.isEmpty() || parts[i].isEmpty()) continue;
-        if (::mkdir(native(path).constData(), 0700) == 0 || errno == EEXIST) continue;
+        if (::mkdir(native(path).constData(), 0700) == 0) {
+            shareWithFolderGroup(path);
+            continue;
+        }
+        if (errno == EEXIST) continue;
         const int err = errno;
         throw ERegistryError(kindOf(err),
                              QStringLiteral("Cannot create the registry folder %1: %2").arg(m_dir, sysError(err)));
@@ -321,7 +339,15 @@ void RegistryHive::replaceFile(const QByteArray& data) const
         p += n;
         left -= n;
     }
-    if (::fchmod(fd, 0600) != 0 || ::fsync(fd) != 0) {
+    // The new file keeps the group the hive is shared with (the services read
+    // the machine hive), never more than group read.
+    struct stat st;
+    mode_t mode = 0600;
+    if (::stat(native(m_file).constData(), &st) == 0 || ::stat(native(m_dir).constData(), &st) == 0) {
+        if ((st.st_mode & S_IRGRP) && st.st_gid != ::getegid() && ::fchown(fd, uid_t(-1), st.st_gid) == 0)
+            mode = 0640;
+    }
+    if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) {
         const int err = errno;
         ::close(fd);
         throw fail(err, tmp);

@@ -29,11 +29,15 @@ bool exchange(ScmConnection& conn, const QJsonObject& request, QJsonObject* repl
               int timeoutMs = ScmClient::RequestTimeoutMs)
 {
     QString error;
+    t_detail.clear();
     if (!conn.request(request, reply, timeoutMs, &error)) {
         t_detail = error;
         return fail(SysErr::RpcServerUnavailable);
     }
-    if (!ScmMessage::isOk(*reply)) return fail(ScmMessage::errorOf(*reply));
+    if (!ScmMessage::isOk(*reply)) {
+        t_detail = reply->value(QStringLiteral("detail")).toString();
+        return fail(ScmMessage::errorOf(*reply));
+    }
     LastError::set(SysErr::Success);
     return true;
 }

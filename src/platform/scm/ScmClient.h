@@ -44,7 +44,8 @@ public:
                                            quint32 bufSize, quint32* bytesNeeded);
     static bool setServiceObjectSecurity(ScHandle* service, quint32 info, const QByteArray& selfRelative);
 
-    // Why the manager could not be reached (set with 1722), for messages.
+    // Why the manager could not be reached (set with 1722), or why it refused
+    // a request when it said (a refused program path), for messages.
     static QString lastErrorDetail();
 
     // Time a request may take; a start waits for the service to sign on.

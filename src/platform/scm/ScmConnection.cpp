@@ -44,8 +44,30 @@ bool ScmConnection::open(const QString& socketPath, QString* error)
                      .arg(socketPath, QString::fromLocal8Bit(strerror(e)));
         return false;
     }
+    if (!answeredByManager(fd, socketPath, error)) {
+        ::close(fd);
+        return false;
+    }
     m_fd = fd;
     return true;
+}
+
+bool ScmConnection::answeredByManager(int fd, const QString& socketPath, QString* error)
+{
+    // Only root's manager or one of this account's own is believed: anyone
+    // else answering there could show a false status and read what we send.
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred) {
+        *error = QStringLiteral("Cannot tell who answers on %1").arg(socketPath);
+        return false;
+    }
+    if (cred.uid == 0 || cred.uid == ::geteuid()) return true;
+    *error = QStringLiteral("The program answering on %1 is not a service manager of root or of this account "
+                            "(it runs as uid %2)")
+                 .arg(socketPath)
+                 .arg(cred.uid);
+    return false;
 }
 
 bool ScmConnection::writeAll(const QByteArray& data, QString* error)

@@ -14,6 +14,9 @@ public:
     // False (with a readable reason) when nothing answers on socketPath.
     bool open(const QString& socketPath, QString* error);
     bool isOpen() const { return m_fd >= 0; }
+    // True when the peer of the connected socket fd runs as root or as this
+    // process's account; false with a reason otherwise.
+    static bool answeredByManager(int fd, const QString& socketPath, QString* error);
     void close();
 
     // Sends message and waits up to timeoutMs for the reply. False when the

@@ -34,9 +34,11 @@ QJsonObject ScmMessage::ok(QJsonObject extra)
     return extra;
 }
 
-QJsonObject ScmMessage::failure(quint32 code)
+QJsonObject ScmMessage::failure(quint32 code, const QString& detail)
 {
-    return QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("error"), double(code)}};
+    QJsonObject o{{QStringLiteral("ok"), false}, {QStringLiteral("error"), double(code)}};
+    if (!detail.isEmpty()) o.insert(QStringLiteral("detail"), detail);
+    return o;
 }
 
 quint32 ScmMessage::errorOf(const QJsonObject& reply)

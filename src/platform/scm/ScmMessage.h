@@ -37,7 +37,8 @@ public:
     static Scm::ServiceStatus toStatus(const QJsonObject& o);
 
     static QJsonObject ok(QJsonObject extra = {});
-    static QJsonObject failure(quint32 code);
+    // detail: why, in words, for the caller's message (a refused program path, ...).
+    static QJsonObject failure(quint32 code, const QString& detail = QString());
     static bool isOk(const QJsonObject& reply) { return reply.value(QStringLiteral("ok")).toBool(); }
     // The error code of a failed reply (an answer without one is invalid data).
     static quint32 errorOf(const QJsonObject& reply);

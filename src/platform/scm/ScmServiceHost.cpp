@@ -1,5 +1,6 @@
 #include "ScmServiceHost.h"
 
+#include "ScmConnection.h"
 #include "ScmFrame.h"
 #include "ScmMessage.h"
 #include "ScmSocketPath.h"
@@ -35,6 +36,10 @@ bool ScmServiceHost::connectToManager(QString* error, int timeoutMs)
     m_socket->connectToServer(path);
     if (!m_socket->waitForConnected(timeoutMs)) {
         *error = QStringLiteral("The service manager is not running (socket %1)").arg(path);
+        return false;
+    }
+    if (!ScmConnection::answeredByManager(int(m_socket->socketDescriptor()), path, error)) {
+        m_socket->abort();
         return false;
     }
     const QJsonObject reg{{QStringLiteral("op"), ScmOp::Register},

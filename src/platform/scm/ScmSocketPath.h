@@ -1,7 +1,8 @@
 #pragma once
 // Where the service manager listens: QRS_SVCMGR_SOCKET when set (a path other
-// local users can reach, e.g. under /tmp or /run), otherwise
-// <instance>/svcmgr.sock.
+// local users can reach, e.g. under /run), otherwise for root's machine
+// instance /run/quillmarsh-radius/svcmgr.sock, otherwise <instance>/svcmgr.sock.
+// The manager refuses a socket directory that others may write.
 #include <QString>
 
 class ScmSocketPath {
