@@ -5,6 +5,8 @@
 
 class TConsoleApplication : public QApplication {
 public:
+    static const QString Title;
+
     TConsoleApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
 };

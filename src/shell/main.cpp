@@ -13,8 +13,6 @@
 int main(int argc, char** argv)
 {
     TConsoleApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quillmarsh RADIUS Server"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Quillmarsh RADIUS Server"));
 
     installConsoleWindows(ConsoleWindows::instance());
     TConsoleHelp help(QStringLiteral(":/help"));

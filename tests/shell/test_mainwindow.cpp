@@ -47,7 +47,7 @@ protected:
     {
         Clock::setInstance(&clock);
         ConsoleWindows::instance().clear();
-        QApplication::setApplicationDisplayName(QStringLiteral("Quillmarsh RADIUS Server"));
+        QApplication::setApplicationName(QStringLiteral("Quillmarsh RADIUS Server"));
         Registry reg;
         reg.deleteKey(RegRoot::CurrentUser, QStringLiteral("SOFTWARE\\Quillmarsh"));
         reg.deleteKey(RegRoot::LocalMachine, QStringLiteral("SYSTEM\\CurrentControlSet\\Services\\Quillmarsh"));
