@@ -1,7 +1,12 @@
 #include "QrsDbCommand.h"
 
 #include "InstanceDir.h"
+#include "ConfigValues.h"
 #include "SchemaInstaller.h"
+#include "TDictionaryImport.h"
+#include "THdbc.h"
+#include "THenv.h"
+#include "TNewReg.h"
 #include "UserDataSource.h"
 
 #include <QMap>
@@ -38,6 +43,7 @@ const char* const kUsage =
     "  qrsdb register-dsn --dsn NAME --driver LIBRARY --database FILE [--option KEY=VALUE]...\n"
     "  qrsdb write-defaults --dir DIRECTORY\n"
     "  qrsdb instance-dir [--ensure]\n"
+    "  qrsdb import-dictionary FILE [--dsn NAME]\n"
     "The password may also come from the environment variable QRSDB_PASSWORD.\n";
 }  // namespace
 
@@ -59,6 +65,7 @@ int QrsDbCommand::run(const QStringList& args)
     else if (cmd == QLatin1String("register-dsn")) rc = registerDsn(rest);
     else if (cmd == QLatin1String("write-defaults")) rc = writeDefaults(rest);
     else if (cmd == QLatin1String("instance-dir")) rc = instanceDir(rest);
+    else if (cmd == QLatin1String("import-dictionary")) rc = importDictionary(rest);
     else if (cmd == QLatin1String("--help") || cmd == QLatin1String("-h")) {
         out_ << kUsage;
         rc = 0;
@@ -171,4 +178,41 @@ int QrsDbCommand::instanceDir(const QStringList& args)
     }
     out_ << InstanceDir::path() << "\n";
     return 0;
+}
+
+int QrsDbCommand::importDictionary(const QStringList& args)
+{
+    if (args.isEmpty() || args.first().startsWith(QLatin1String("--")))
+        return usage(QStringLiteral("import-dictionary needs the dictionary file"));
+    QMap<QString, QStringList> o;
+    QString bad;
+    if (!parseOptions(args.mid(1), {"--dsn"}, {}, &o, &bad)) return usage(bad);
+    // The RADIUS data source and credentials the console and the services use,
+    // unless another source is named.
+    QString dsn, user, password;
+    try {
+        TNewReg reg(ConfigFamily::AuthService);
+        dsn = reg.ReadString(ConfigValues::RADIUSDS);
+        user = reg.ReadString(ConfigValues::RADIUSDSUserName);
+        password = reg.ReadString(ConfigValues::RADIUSDSPassword);
+    } catch (const std::exception& e) {
+        if (!o.contains("--dsn")) {
+            err_ << "qrsdb: cannot read the RADIUS data source setting: " << e.what() << "\n";
+            return 1;
+        }
+    }
+    if (o.contains("--dsn")) dsn = o.value("--dsn").last();
+
+    THenv env;
+    THdbc dbc(&env);
+    dbc.SetHenv(&env);
+    dbc.SetDataSource(dsn);
+    dbc.SetUserName(user);
+    dbc.SetPassword(password);
+    TDictionaryImport import(&dbc);
+    import.OwnerName = QStringLiteral("qrsdb");
+    const bool ran = import.Run(args.first());
+    const QString text = import.Report().Text();
+    (ran ? out_ : err_) << text << "\n";
+    return import.Report().HasErrors() ? 1 : 0;
 }

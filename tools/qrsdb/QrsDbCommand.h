@@ -5,7 +5,9 @@
 //   qrsdb register-dsn --dsn NAME --driver LIBRARY --database FILE [--option KEY=VALUE]...
 //   qrsdb write-defaults --dir DIR
 //   qrsdb instance-dir [--ensure]
-// Exit status: 0 done (or nothing to do), 1 failure, 2 wrong usage.
+//   qrsdb import-dictionary FILE [--dsn NAME]
+// Exit status: 0 done (or nothing to do), 1 failure (for import-dictionary:
+// also a line skipped for a fault of the file), 2 wrong usage.
 #include <QStringList>
 #include <QTextStream>
 
@@ -19,6 +21,7 @@ private:
     int registerDsn(const QStringList& args);
     int writeDefaults(const QStringList& args);
     int instanceDir(const QStringList& args);
+    int importDictionary(const QStringList& args);
     int usage(const QString& problem);
 
     QTextStream& out_;
