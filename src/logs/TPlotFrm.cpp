@@ -1,0 +1,148 @@
+#include "TPlotFrm.h"
+
+#include "Help.h"
+#include "TODBCError.h"
+#include "THdbc.h"
+#include "TUsageCounter.h"
+#include "WaitCursor.h"
+
+#include <QApplication>
+#include <QChart>
+#include <QChartView>
+#include <QDateTimeAxis>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineSeries>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QValueAxis>
+#include <QVBoxLayout>
+
+TPlotFrm::TPlotFrm(QWidget* owner, THdbc* hdbc) : QDialog(owner), m_hdbc(hdbc)
+{
+    setObjectName(QStringLiteral("PlotFrm"));
+    setWindowTitle(QStringLiteral("Usage Plots: Select a View from the Main Menu"));
+    setWindowFlags(Qt::Dialog | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    MainMenu1 = new QMenuBar(this);
+    QMenu* view = MainMenu1->addMenu(QStringLiteral("&View"));
+    view->addAction(QStringLiteral("&Hour Plot"), this, &TPlotFrm::HourPlot1Click);
+    view->addAction(QStringLiteral("&Day Plot"), this, &TPlotFrm::DayPlot1Click);
+    view->addAction(QStringLiteral("&Month Plot"), this, &TPlotFrm::MonthPlot1Click);
+    layout->setMenuBar(MainMenu1);
+
+    Chart = new QChart;
+    Chart->setBackgroundBrush(Qt::black);
+    Chart->setTitle(QStringLiteral("Usage Graph"));
+    QFont title(QStringLiteral("Arial"));
+    title.setBold(true);
+    title.setPointSize(12);
+    Chart->setTitleFont(title);
+    Chart->setTitleBrush(Qt::white);
+    Chart->legend()->hide();
+    // Counts shown "#,##0": the English locale groups thousands.
+    Chart->setLocalizeNumbers(true);
+    Chart->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    Series1 = new QLineSeries;
+    Series1->setPen(QPen(Qt::red, 2));
+    Series1->setPointsVisible(false);
+    Chart->addSeries(Series1);
+    AxisX = new QDateTimeAxis;
+    AxisY = new QValueAxis;
+    AxisY->setLabelFormat(QStringLiteral("%.0f"));
+    for (QAbstractAxis* axis : {static_cast<QAbstractAxis*>(AxisX), static_cast<QAbstractAxis*>(AxisY)}) {
+        axis->setGridLinePen(QPen(Qt::gray, 1, Qt::DotLine));
+        axis->setLabelsBrush(Qt::white);
+    }
+    Chart->addAxis(AxisX, Qt::AlignBottom);
+    Chart->addAxis(AxisY, Qt::AlignLeft);
+    Series1->attachAxis(AxisX);
+    Series1->attachAxis(AxisY);
+    Chart1 = new QChartView(Chart, this);
+    Chart1->setObjectName(QStringLiteral("Chart1"));
+    Chart1->setRenderHint(QPainter::Antialiasing);
+    Chart1->setRubberBand(QChartView::HorizontalRubberBand);  // horizontal panning and zoom
+    Chart1->setFocusPolicy(Qt::NoFocus);
+    layout->addWidget(Chart1, 1);
+
+    auto* panel = new QHBoxLayout;
+    panel->addStretch(1);  // the buttons keep to the right edge
+    auto button = [&](const char* name, const QString& caption) {
+        auto* b = new QPushButton(caption, this);
+        b->setObjectName(QLatin1String(name));
+        b->setFocusPolicy(Qt::NoFocus);  // the arrow keys are the window's
+        b->setAutoDefault(false);
+        panel->addWidget(b);
+        return b;
+    };
+    OkButton = button("OkButton", QStringLiteral("OK"));
+    HelpButton = button("HelpButton", QStringLiteral("Help"));
+    NextButton = button("NextButton", QStringLiteral("Next"));
+    PreviousButton = button("PreviousButton", QStringLiteral("Previous"));
+    layout->addLayout(panel);
+    connect(OkButton, &QPushButton::clicked, this, &TPlotFrm::OkButtonClick);
+    connect(HelpButton, &QPushButton::clicked, this, [this] { Help::instance().showContext(this, HelpContext); });
+    connect(NextButton, &QPushButton::clicked, this, &TPlotFrm::NextButtonClick);
+    connect(PreviousButton, &QPushButton::clicked, this, &TPlotFrm::PreviousButtonClick);
+    setWindowState(Qt::WindowMaximized);
+}
+
+TPlotFrm::~TPlotFrm() = default;
+
+void TPlotFrm::Draw(TPlotKind kind)
+{
+    WaitCursor hourglass;
+    if (!m_counter) m_counter = std::make_unique<TUsageCounter>(m_hdbc, LogSelector);
+    Series1->clear();
+    setWindowTitle(TPlotBuckets::caption(kind, StartTime));
+    PlotKind = kind;
+    const QList<TPlotBucket> buckets = TPlotBuckets::buckets(kind, StartTime);
+    // The axis shows the logged times as they are, on the local clock of the window.
+    auto shown = [](const QDateTime& t) { return QDateTime(t.date(), t.time(), Qt::LocalTime); };
+    AxisX->setFormat(TPlotBuckets::axisFormat(kind));
+    AxisX->setLabelsAngle(TPlotBuckets::axisLabelAngle(kind));
+    const QDateTime first = shown(buckets.front().lower);
+    const QDateTime last = kind == TPlotKind::Month ? shown(buckets.back().lower) : shown(buckets.back().upper);
+    AxisX->setRange(first, last);
+    AxisX->setTickCount(int(first.secsTo(last) / TPlotBuckets::axisStepSeconds(kind)) + 1);
+    qint64 top = 0;
+    try {
+        m_counter->count(buckets, [&](int i, qint64 n) {
+            Series1->append(double(shown(buckets[i].lower).toMSecsSinceEpoch()), double(n));
+            top = std::max(top, n);
+            if (kind == TPlotKind::Hour) QApplication::processEvents();
+        });
+    } catch (const std::exception& e) {
+        m_counter.reset();  // prepared again at the next plot
+        m_hdbc->Henv()->Error()->ShowException(e, this);
+    }
+    AxisY->setRange(0, double(std::max<qint64>(top, 1)) * 1.1);
+    AxisY->applyNiceNumbers();
+}
+
+void TPlotFrm::NextButtonClick()
+{
+    StartTime = TPlotBuckets::next(PlotKind, StartTime);
+    Draw(PlotKind);
+}
+
+void TPlotFrm::PreviousButtonClick()
+{
+    StartTime = TPlotBuckets::previous(PlotKind, StartTime);
+    Draw(PlotKind);
+}
+
+void TPlotFrm::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Right) {
+        NextButtonClick();
+    } else if (e->key() == Qt::Key_Left) {
+        PreviousButtonClick();
+    } else {
+        QDialog::keyPressEvent(e);
+        return;
+    }
+    e->accept();
+}
