@@ -18,6 +18,7 @@
 #include <QUuid>
 
 #include <pwd.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -80,6 +81,13 @@ bool SvcMgrHarness::start(QString* error)
 {
     m_manager.setProgram(bin(QStringLiteral("qrs-svcmgr")));
     m_manager.setProcessChannelMode(QProcess::MergedChannels);
+    const rlim_t files = rlim_t(m_fileLimit);
+    m_manager.setChildProcessModifier([files] {
+        if (files) {
+            const rlimit lim{files, files};
+            ::setrlimit(RLIMIT_NOFILE, &lim);
+        }
+    });
     m_manager.start();
     if (!m_manager.waitForStarted(5000)) {
         *error = QStringLiteral("cannot run qrs-svcmgr: ") + m_manager.errorString();

@@ -22,6 +22,8 @@ public:
 
     // Starts qrs-svcmgr and waits until it answers. False with its output.
     bool start(QString* error);
+    // The manager's limit of open files from the next start on (0: inherited).
+    void setFileLimit(int files) { m_fileLimit = files; }
     // SIGTERM, then waits for it (and so for its services) to end.
     void stop();
     qint64 managerPid() const { return m_manager.processId(); }
@@ -64,4 +66,5 @@ private:
     QString m_socket;
     QByteArray m_oldInstance, m_oldSocket, m_oldAccount;
     QProcess m_manager;
+    int m_fileLimit = 0;
 };
