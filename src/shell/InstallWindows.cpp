@@ -8,13 +8,24 @@
 #include "InstallWindows.h"
 
 #include "ConsoleWindows.h"
+#include "TLogForm.h"
 #include "TNewPassFrm.h"
 #include "TRadOEDM.h"
+#include "Tsessionfrm.h"
 
 void installConsoleWindows(ConsoleWindows& windows)
 {
     windows.password = [](QWidget* owner, const QString& title) {
         TRadOEDM* dm = TRadOEDM::instance();
         return ChangeServerPassword(owner, title, dm ? dm->Hdbc1 : nullptr);
+    };
+    windows.logs = [](QWidget* owner) {
+        if (TRadOEDM* dm = TRadOEDM::instance()) ShowLogViewer(owner, dm->Hdbc1);
+    };
+    windows.accounting = [](QWidget* owner, ConsoleWindows::AccountingPage page) {
+        if (TRadOEDM* dm = TRadOEDM::instance())
+            ShowAccountingWindow(owner, *dm,
+                                 page == ConsoleWindows::AccountingPage::Service ? Tsessionfrm::ServicePage
+                                                                                 : Tsessionfrm::SessionSummaryPage);
     };
 }
