@@ -1,9 +1,9 @@
 #include "TLogonNameSql.h"
 
 #include "EODBCBadName.h"
-#include "SqlText.h"
+#include "RadiusSchema.h"
 
-QString TLogonNameSql::Checked(const QString& name, const QString& what)
+void TLogonNameSql::checkOne(const QString& name, const QString& what)
 {
     bool usable = !name.trimmed().isEmpty();
     for (const QChar c : name)
@@ -12,19 +12,21 @@ QString TLogonNameSql::Checked(const QString& name, const QString& what)
         throw EODBCBadName(QStringLiteral("The %1 \"%2\" is not a usable name. Choose the table and column "
                                           "of the logon names on the ODBC Configuration tab.")
                                .arg(what, name));
-    return SqlText::identifier(name);
+}
+
+void TLogonNameSql::Check(const QString& nameTable, const QString& nameCol, const QString& nameDescCol)
+{
+    checkOne(nameTable, QStringLiteral("logon-name table"));
+    checkOne(nameCol, QStringLiteral("logon-name column"));
+    if (!nameDescCol.isEmpty()) {
+        QString desc = nameDescCol;
+        if (desc.startsWith(QLatin1String(", "))) desc = desc.mid(2);
+        checkOne(desc, QStringLiteral("description column"));
+    }
 }
 
 QString TLogonNameSql::Select(const QString& nameTable, const QString& nameCol, const QString& nameDescCol)
 {
-    const QString table = Checked(nameTable, QStringLiteral("logon-name table"));
-    const QString col = Checked(nameCol, QStringLiteral("logon-name column"));
-    QString desc;
-    if (!nameDescCol.isEmpty()) {
-        QString descName = nameDescCol;
-        if (descName.startsWith(QLatin1String(", "))) descName = descName.mid(2);
-        desc = QStringLiteral(", ") + Checked(descName, QStringLiteral("description column"));
-    }
-    return QStringLiteral("SELECT ") + col + desc + QStringLiteral(" FROM ") + table +
-           QStringLiteral(" ORDER BY ") + col;
+    Check(nameTable, nameCol, nameDescCol);
+    return RadiusSchema::logonNameSelectAll(nameCol, nameDescCol, nameTable);
 }

@@ -1,16 +1,20 @@
 #pragma once
-// The statement that lists the logon names, composed from the table and column
-// names kept in the settings. The names are checked and passed as identifiers,
-// so a name read from the registry can only ever name a table or column.
+// The table and column names of the logon names as the settings hold them
+// (NameTable, NameCol and the description column found at loading), checked
+// before any statement is built from them: an empty name, or one holding
+// control characters, would only give the driver's syntax error.
 #include <QString>
 
 class TLogonNameSql {
 public:
-    // "SELECT col[, desc] FROM table ORDER BY col". nameDescCol is empty or ", "
-    // followed by the description column. Raises EODBCBadName with a message
-    // that says which setting is unusable (empty, or holding control characters).
+    // Raises EODBCBadName with a message naming the unusable setting.
+    // nameDescCol is empty or ", " followed by the description column.
+    static void Check(const QString& nameTable, const QString& nameCol, const QString& nameDescCol = {});
+
+    // The statement listing every logon name in order, from checked names
+    // (the schema passes them as identifiers).
     static QString Select(const QString& nameTable, const QString& nameCol, const QString& nameDescCol);
 
-    // The identifier form of one name; what names the setting goes in the message.
-    static QString Checked(const QString& name, const QString& what);
+private:
+    static void checkOne(const QString& name, const QString& what);
 };
