@@ -3,6 +3,8 @@
 #   pg-cluster.sh start DIR   -> initdb (once) and start; prints the socket directory
 #   pg-cluster.sh stop DIR
 # The cluster listens on no TCP port; trust authentication for the local socket only.
+# DIR must be a real directory (never a link), made for this cluster, with a
+# plain path: root hands it to the postgres account and writes nothing into it.
 set -euo pipefail
 cmd=${1:?start|stop}
 dir=${2:?cluster directory}
@@ -13,19 +15,28 @@ as_owner() {
   if [ "$(id -u)" = 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi
 }
 
+# The path goes into the server's options: letters, digits and / . _ - only.
+case "$dir" in
+  *[!A-Za-z0-9/._-]*) echo "pg-cluster.sh: the cluster directory '$dir' must be a plain path" >&2; exit 2 ;;
+esac
+
 case "$cmd" in
 start)
-  mkdir -p "$dir"
-  dir=$(cd "$dir" && pwd)
-  [ "$(id -u)" = 0 ] && chown postgres: "$dir"
+  [ -L "$dir" ] && { echo "pg-cluster.sh: $dir is a link; refusing it" >&2; exit 1; }
+  mkdir -p -- "$dir"
+  dir=$(cd -- "$dir" && pwd -P)
+  [ "$(id -u)" = 0 ] && chown -h postgres: -- "$dir"
   if [ ! -f "$dir/data/PG_VERSION" ]; then
-    as_owner "$PGBIN/initdb" -D "$dir/data" -U postgres -A trust -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1 \
-      || { cat "$dir/initdb.log" >&2; exit 1; }
+    # initdb's output goes to a file of our own, never into the cluster's folder.
+    log=$(mktemp)
+    trap 'rm -f "$log"' EXIT
+    as_owner "$PGBIN/initdb" -D "$dir/data" -U postgres -A trust -E UTF8 --locale=C.UTF-8 >"$log" 2>&1 \
+      || { cat "$log" >&2; exit 1; }
   fi
   if ! as_owner "$PGBIN/pg_ctl" -D "$dir/data" status >/dev/null 2>&1; then
     as_owner "$PGBIN/pg_ctl" -D "$dir/data" -w -t 60 -l "$dir/server.log" \
       -o "-c listen_addresses='' -c unix_socket_directories='$dir' -c fsync=off -c full_page_writes=off" start >/dev/null \
-      || { cat "$dir/server.log" >&2; exit 1; }
+      || { as_owner cat "$dir/server.log" >&2; exit 1; }
   fi
   echo "$dir"
   ;;

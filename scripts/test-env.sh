@@ -3,8 +3,8 @@
 #   DIR/odbcsys/odbcinst.ini  our own driver entries (ODBCSYSINI), so the machine's
 #                             odbcinst.ini (CommLog=1, a missing [SQLite] library) plays no part
 #   DIR/pg-dir                names the throwaway PostgreSQL cluster on a unix socket; the
-#                             cluster itself lives under /tmp, where the postgres account can
-#                             reach it and the socket path stays short
+#                             cluster itself lives in a mktemp folder under /tmp, where the
+#                             postgres account can reach it and the socket path stays short
 # test-env.sh start DIR | stop DIR
 set -euo pipefail
 cmd=${1:?start|stop}
@@ -12,7 +12,15 @@ dir=${2:?test environment directory}
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
-pgdir=/tmp/qrs-pg-$(printf '%s' "$dir" | md5sum | cut -c1-10)
+# The cluster's folder is made afresh with mktemp (never a guessable name) and
+# named in DIR/pg-dir, so later runs reuse it while it is still the one we made.
+pgdir=
+if [ -f "$dir/pg-dir" ]; then
+  old=$(cat "$dir/pg-dir")
+  case "$old" in
+    /tmp/qrs-pg.*) [ -d "$old" ] && [ ! -L "$old" ] && [ -f "$old/data/PG_VERSION" ] && pgdir=$old ;;
+  esac
+fi
 
 case "$cmd" in
 start)
@@ -20,12 +28,13 @@ start)
   "$here/odbc-drivers.sh" > "$dir/odbcsys/odbcinst.ini"
   : > "$dir/odbcsys/odbc.ini"
   rm -rf "$dir/work"
-  "$here/pg-cluster.sh" start "$pgdir" >/dev/null
+  [ -n "$pgdir" ] || pgdir=$(mktemp -d /tmp/qrs-pg.XXXXXXXXXX)
   echo "$pgdir" > "$dir/pg-dir"
+  "$here/pg-cluster.sh" start "$pgdir" >/dev/null
   echo "test environment ready in $dir"
   ;;
 stop)
-  "$here/pg-cluster.sh" stop "$pgdir"
+  [ -z "$pgdir" ] || "$here/pg-cluster.sh" stop "$pgdir"
   ;;
 *) echo "usage: $0 start|stop DIR" >&2; exit 2 ;;
 esac
