@@ -100,6 +100,10 @@ TEST_F(DataModuleTest, MissingDataSourceShowsTheDriverDiagnosticAndKeepsWhatWasR
     EXPECT_EQ(dm.RADIUSDS, "RADIUSDB");
     EXPECT_EQ(dm.DSUserName, "radius");
     EXPECT_EQ(dm.NameDescCol, "");
+    // The shared connection still goes to the RADIUS data source, not the logon names'.
+    EXPECT_EQ(dm.Hdbc1->DataSource(), "RADIUSDB");
+    EXPECT_EQ(dm.Hdbc1->UserName(), "radius");
+    EXPECT_FALSE(dm.Hdbc1->Connected());
 }
 
 TEST_F(DataModuleTest, SettersWriteTheRegistryThenKeepTheValue)

@@ -233,6 +233,7 @@ TEST_P(ODBCTabTest, AnUnreachableLogonSourceIsShownAndTheValuesStayWritten)
     EXPECT_EQ(odbc("NameDS"), broken);
     EXPECT_EQ(odbc("NameTable"), "");
     EXPECT_EQ(odbc("RADIUSDS"), radius);
+    EXPECT_EQ(dm.Hdbc1->DataSource(), radius);
 }
 
 QRS_BOTH_DRIVERS(ODBCTabTest);

@@ -45,6 +45,15 @@ bool TRadOEDM::DataModule3Create()
     } catch (const std::exception& e) {
         // The driver's diagnostic tells the administrator more than "ODBC Error".
         Henv1->Error()->ShowException(e);
+        // Whatever step failed, the shared connection is left for the RADIUS
+        // data source, never on the logon names' one.
+        try {
+            Hdbc1->Release();
+        } catch (const std::exception&) {
+        }
+        Hdbc1->SetUserName(DSUserName);
+        Hdbc1->SetPassword(DSPassword);
+        Hdbc1->SetDataSource(RADIUSDS);
     }
     return false;
 }
