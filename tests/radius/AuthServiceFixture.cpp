@@ -109,6 +109,7 @@ void AuthServiceFixture::shareDatabase()
 void AuthServiceFixture::startDebugRun()
 {
     shareDatabase();
+    debugOutput.clear();
     debugRun.setProgram(SvcMgrHarness::bin(QStringLiteral("authsvc")));
     debugRun.setArguments({QStringLiteral("-debug")});
     debugRun.setProcessChannelMode(QProcess::MergedChannels);
@@ -143,6 +144,10 @@ void AuthServiceFixture::startService()
 
 void AuthServiceFixture::stopService()
 {
+    if (debugRun.state() != QProcess::NotRunning) {
+        endDebugRun();
+        return;
+    }
     mgr.qrssc({QStringLiteral("stop"), Auth});
     ASSERT_TRUE(mgr.waitForState(Auth, Scm::Stopped, 20000));
 }

@@ -4,11 +4,34 @@
 #include "AuthServiceFixture.h"
 #include "RadiusPacket.h"
 #include "RadiusSecurity.h"
+#include "TDescrypt.h"
+
+#include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
 namespace {
 std::string show(const RadclientResult& r) { return r.output.toStdString(); }
+
+// A PAP Access-Request as a NAS builds it.
+struct Sent {
+    QByteArray wire;
+    QByteArray authenticator;
+};
+Sent papRequest(const QByteArray& user, const QByteArray& password, const QByteArray& secret, bool messageAuthenticator)
+{
+    RadiusPacket p;
+    p.code = RadiusPacket::AccessRequest;
+    p.identifier = quint8(QRandomGenerator::global()->bounded(256));
+    p.authenticator.resize(16);
+    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(p.authenticator.data()), 4);
+    p.add(RadiusPacket::UserName, user);
+    p.add(RadiusPacket::UserPassword, RadiusSecurity::hidePassword(password, secret, p.authenticator));
+    return {RadiusSecurity::signRequest(p, secret, messageAuthenticator), p.authenticator};
+}
+
+int code(const std::optional<QByteArray>& answer) { return answer && !answer->isEmpty() ? quint8(answer->at(0)) : 0; }
 
 // A group 300 ("Staff") with a session timeout for its members.
 constexpr int StaffGroup = 300;
@@ -106,6 +129,163 @@ TEST_P(AuthService, CheckItemsMustBeInTheRequest)
         const RadclientResult r = radclient(QStringList{"User-Name = dialup", "User-Password = pw"} + c.extra);
         EXPECT_EQ(r.reply, c.reply) << c.extra.join(", ").toStdString() << "\n" << show(r);
     }
+}
+
+TEST_P(AuthService, OnlyKnownUnblockedNasClientsWithTheirSecretAreAnswered)
+{
+    addUser("bob", {{2, "pw", 1}});
+    addNas("127.0.0.3", Secret);
+    writeBlockedFile({"127.0.0.3", "10.0.0.*"});
+    ASSERT_NO_FATAL_FAILURE(startService());
+
+    const Sent req = papRequest("bob", "pw", Secret, false);
+    EXPECT_EQ(code(exchange(req.wire)), RadiusPacket::AccessAccept);
+    EXPECT_FALSE(exchange(req.wire, QHostAddress("127.0.0.2"))) << "unknown NAS";
+    EXPECT_FALSE(exchange(req.wire, QHostAddress("127.0.0.3"))) << "blocked address";
+    // A NAS with the wrong secret cannot read the answer: radclient refuses it.
+    const RadclientResult r = radclient({"User-Name = bob", "User-Password = pw"}, "not-the-secret");
+    EXPECT_EQ(r.reply, "") << show(r);
+    // Garbage is dropped, counted, and the service goes on.
+    for (int i = 0; i < 50; ++i) {
+        QByteArray junk(1 + int(QRandomGenerator::global()->bounded(80)), '\0');
+        for (char& c : junk) c = char(QRandomGenerator::global()->bounded(256));
+        junk[0] = char(RadiusPacket::AccessRequest);
+        EXPECT_FALSE(exchange(junk, QHostAddress::LocalHost, 20));
+    }
+    EXPECT_EQ(code(exchange(req.wire)), RadiusPacket::AccessAccept);
+
+    ASSERT_NO_FATAL_FAILURE(stopService());
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ERRUSE2 WHERE ErrorID = 1 AND IPAddress = '127.0.0.2'"), "1");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ERRUSE2 WHERE ErrorID = 2 AND IPAddress = '127.0.0.3'"), "1");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ERRUSE2 WHERE ErrorID = 7 AND UserName = 'bob'"), "1");
+    const QString log = serviceLog();
+    EXPECT_TRUE(log.contains("request from unknown NAS 127.0.0.2")) << log.toStdString();
+    EXPECT_TRUE(log.contains("request from blocked address 127.0.0.3")) << log.toStdString();
+    EXPECT_TRUE(log.contains("malformed packet from 127.0.0.1")) << log.toStdString();
+}
+
+TEST_P(AuthService, MessageAuthenticatorIsCheckedRequiredAndSentFirst)
+{
+    addUser("bob", {{2, "pw", 1}});
+    addNas("127.0.0.4", Secret);
+    setValue("Security", "Require Message-Authenticator NAS", "127.0.0.4");
+    ASSERT_NO_FATAL_FAILURE(startService());
+
+    // radclient adds a valid one when asked and checks the answer's.
+    RadclientResult r = radclient({"User-Name = bob", "User-Password = pw", "Message-Authenticator = 0x00"});
+    EXPECT_EQ(r.reply, "Access-Accept") << show(r);
+
+    const struct {
+        const char* name;
+        QHostAddress from;
+        bool messageAuthenticator;
+        bool corrupt;
+        bool answered;
+    } cases[] = {
+        {"valid", QHostAddress::LocalHost, true, false, true},
+        {"absent, not required", QHostAddress::LocalHost, false, false, true},
+        {"wrong", QHostAddress::LocalHost, true, true, false},
+        {"absent, required for this NAS", QHostAddress("127.0.0.4"), false, false, false},
+        {"valid, required for this NAS", QHostAddress("127.0.0.4"), true, false, true},
+    };
+    for (const auto& c : cases) {
+        Sent req = papRequest("bob", "pw", Secret, c.messageAuthenticator);
+        if (c.corrupt) req.wire[req.wire.size() - 1] = char(req.wire.at(req.wire.size() - 1) ^ 1);
+        const auto answer = exchange(req.wire, c.from);
+        ASSERT_EQ(answer.has_value(), c.answered) << c.name;
+        if (!answer) continue;
+        EXPECT_EQ(code(answer), RadiusPacket::AccessAccept) << c.name;
+        EXPECT_EQ(quint8(answer->at(20)), RadiusPacket::MessageAuthenticator) << c.name;
+        EXPECT_TRUE(RadiusSecurity::verifyResponse(*answer, req.authenticator, Secret)) << c.name;
+        EXPECT_FALSE(RadiusSecurity::verifyResponse(*answer, req.authenticator, "other")) << c.name;
+    }
+    ASSERT_NO_FATAL_FAILURE(stopService());
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ERRUSE2 WHERE ErrorID = 4"), "1");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ERRUSE2 WHERE ErrorID = 5 AND IPAddress = '127.0.0.4'"), "1");
+
+    // Required from every NAS.
+    setValue("Security", "Require Message-Authenticator", "1");
+    ASSERT_NO_FATAL_FAILURE(startService());
+    EXPECT_FALSE(exchange(papRequest("bob", "pw", Secret, false).wire));
+    EXPECT_EQ(code(exchange(papRequest("bob", "pw", Secret, true).wire)), RadiusPacket::AccessAccept);
+}
+
+TEST_P(AuthService, TokenUserAnswersTheChallengeOnce)
+{
+    const QString key = "0123456789ABCDEF";
+    addUser("tok", {{76, key, 1}, {49, "3", 1}, {6, "1", 0}});  // FullDecTele, Service-Type Login
+    ASSERT_NO_FATAL_FAILURE(startService());
+
+    RadclientResult r = radclient({"User-Name = tok", "User-Password = start"});
+    ASSERT_EQ(r.reply, "Access-Challenge") << show(r);
+    const QString state = r.attribute("State");
+    const auto m = QRegularExpression("Challenge: (\\d{8})").match(r.attribute("Reply-Message"));
+    ASSERT_TRUE(m.hasMatch()) << show(r);
+    ASSERT_TRUE(state.startsWith("0x")) << show(r);
+
+    TDescrypt des;
+    des.DESKey = key;
+    des.Challenge = m.captured(1);
+    des.ResultType = TResultType::FullDecTele;
+    des.Calculate();
+    const QString wrong = des.Result().left(7) + (des.Result().endsWith('0') ? "1" : "0");
+
+    r = radclient({"User-Name = tok", "User-Password = \"" + des.Result() + "\"", "State = " + state});
+    EXPECT_EQ(r.reply, "Access-Accept") << show(r);
+    EXPECT_EQ(r.attribute("Service-Type"), "Login-User") << show(r);
+    r = radclient({"User-Name = tok", "User-Password = \"" + des.Result() + "\"", "State = " + state});
+    EXPECT_EQ(r.reply, "Access-Reject") << "a replayed State\n" << show(r);
+
+    r = radclient({"User-Name = tok", "User-Password = start"});
+    ASSERT_EQ(r.reply, "Access-Challenge") << show(r);
+    r = radclient({"User-Name = tok", "User-Password = \"" + wrong + "\"", "State = " + r.attribute("State")});
+    EXPECT_EQ(r.reply, "Access-Reject") << show(r);
+}
+
+TEST_P(AuthService, LogTablesFollowTheirSwitches)
+{
+    addUser("bob", {{2, "pw", 1}});
+    addUser("tok", {{76, "0123456789ABCDEF", 1}});
+    auto traffic = [&] {
+        radclient({"User-Name = bob", "User-Password = pw"});
+        radclient({"User-Name = bob", "User-Password = bad"});
+        radclient({"User-Name = tok", "User-Password = x"});
+        radclient({"User-Name = bob", "CHAP-Password = pw"});
+    };
+    ASSERT_NO_FATAL_FAILURE(startService());
+    traffic();
+    ASSERT_NO_FATAL_FAILURE(stopService());  // a normal stop writes every queued row
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM REQLOG WHERE RequestID > 0 AND RTime IS NOT NULL AND IPAddr = '127.0.0.1'"), "4");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ACCLOG WHERE UserName = 'bob' AND AType = 'PAP' AND TimeSent IS NOT NULL"), "1");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ACCLOG WHERE UserName = 'bob' AND AType = 'CHAP'"), "1");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ERRUSE2 WHERE ErrorID = 7 AND ErrorStr LIKE 'Wrong password%' AND RequestID > 0"), "1");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CHALLOG2 WHERE UserName = 'tok' AND TimeSent IS NOT NULL"), "1");
+    EXPECT_EQ(scalar("SELECT LENGTH(Challenge) FROM CHALLOG2"), "8");
+
+    for (const char* table : {"REQLOG", "ACCLOG", "ERRUSE2", "CHALLOG2"})
+        sql(QString("DELETE FROM %1 WHERE RequestID > 0").arg(table));
+    for (const char* log : {"Log Errors", "Log Accepts", "Log Requests", "Log Challenge"}) setValue("MISC", log, "0");
+    ASSERT_NO_FATAL_FAILURE(startService());
+    traffic();
+    ASSERT_NO_FATAL_FAILURE(stopService());
+    for (const char* table : {"REQLOG", "ACCLOG", "ERRUSE2", "CHALLOG2"})
+        EXPECT_EQ(scalar(QString("SELECT COUNT(*) FROM %1").arg(table)), "0") << table;
+}
+
+TEST_P(AuthService, DebugRunPrintsEachRequestAndAnswerWithSecretsMasked)
+{
+    addUser("bob", {{2, "very-secret-pw", 1}, {27, "600", 0}});
+    ASSERT_NO_FATAL_FAILURE(startDebugRun());
+    const RadclientResult r = radclient({"User-Name = bob", "User-Password = very-secret-pw"});
+    EXPECT_EQ(r.reply, "Access-Accept") << show(r);
+    const QString out = endDebugRun();
+    EXPECT_TRUE(out.contains("Access-Request id")) << out.toStdString();
+    EXPECT_TRUE(out.contains("User-Name = \"bob\"")) << out.toStdString();
+    EXPECT_TRUE(out.contains("User-Password = <hidden, 16 bytes>")) << out.toStdString();
+    EXPECT_TRUE(out.contains("Access-Accept id")) << out.toStdString();
+    EXPECT_TRUE(out.contains("Session-Timeout = 600")) << out.toStdString();
+    EXPECT_FALSE(out.contains("very-secret-pw")) << out.toStdString();
+    EXPECT_FALSE(out.contains(AuthServiceFixture::Secret)) << out.toStdString();
 }
 
 QRS_BOTH_DRIVERS(AuthService);
