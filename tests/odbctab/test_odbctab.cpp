@@ -128,6 +128,20 @@ TEST_P(ODBCTabTest, ARegistrySourceThatIsGoneIsReportedAndCanBeChosenAgain)
     EXPECT_EQ(tab.ODBCDataSources1->currentIndex(), 0);
 }
 
+TEST_P(ODBCTabTest, AGoneLogonSourceStillShowsTheRadiusSource)
+{
+    setOdbc("NameDS", "GONE_NAMES");
+    ScriptedDialogs dialogs;  // the data module reports the missing source too
+    TRadOEDM dm;
+    dialogs.clear();
+    TODBCTab tab(dm);
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(dialogs.lastText(), "The DataSource \"GONE_NAMES\" does not exist");
+    EXPECT_FALSE(tab.DataSourcesFound());
+    EXPECT_EQ(tab.NameSource->currentIndex(), 0);
+    EXPECT_EQ(tab.ODBCDataSources1->DataSource(), radius);
+}
+
 TEST_P(ODBCTabTest, CredentialsTypedBeforeThePickReachTheTree)
 {
     ScriptedDialogs dialogs;

@@ -11,6 +11,8 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include <utility>
+
 TODBCTab::TODBCTab(TRadOEDM& dm, QWidget* parent) : QWidget(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("ODBCTab"));
@@ -68,14 +70,18 @@ TODBCTab::TODBCTab(TRadOEDM& dm, QWidget* parent) : QWidget(parent), m_dm(dm)
     // Picking the registry's data sources is not the administrator's pick: the
     // tree stays empty until one is made.
     NameSource->AutoUpdate = false;
-    try {
-        NameSource->SetHenv(dm.Henv1);
-        ODBCDataSources1->SetHenv(dm.Henv1);
-        NameSource->SetDataSource(dm.NameDS);
-        ODBCDataSources1->SetDataSource(dm.RADIUSDS);
-    } catch (const std::exception& e) {
-        m_found = false;
-        dm.Henv1->Error()->ShowException(e, this);
+    // Each list on its own: a logon-name source that is gone still shows the
+    // RADIUS source the registry names.
+    const std::pair<TODBCDataSources*, QString> choices[] = {{NameSource, dm.NameDS},
+                                                             {ODBCDataSources1, dm.RADIUSDS}};
+    for (const auto& [list, name] : choices) {
+        try {
+            list->SetHenv(dm.Henv1);
+            list->SetDataSource(name);
+        } catch (const std::exception& e) {
+            m_found = false;
+            dm.Henv1->Error()->ShowException(e, this);
+        }
     }
     NameSource->AutoUpdate = true;
 }
@@ -99,6 +105,7 @@ void TODBCTab::CommitButtonClick()
         m_dm.SetNameDS(NameSource->DataSource());
         m_dm.SetRADIUSDS(ODBCDataSources1->DataSource());
         m_dm.SetRADIUSDSUserName(NameDBNameEdit->text());
+        // Kept in the service key as plain text: the services read it from there.
         m_dm.SetRADIUSDSPassword(NameDBPasswordEdit->text());
         emit beforeReload();
         // Shows its own failure and leaves Hdbc1 on the new RADIUS data source.
