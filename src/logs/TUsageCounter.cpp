@@ -1,6 +1,10 @@
 #include "TUsageCounter.h"
 
+#include "TDateText.h"
 #include "THstmt.h"
+
+#include <algorithm>
+#include <vector>
 
 TUsageCounter::TUsageCounter(THdbc* hdbc, RadiusSchema::Log log) : m_hdbc(hdbc), m_log(log) {}
 
@@ -21,31 +25,98 @@ void TUsageCounter::toTimestampText(const QDateTime& t, char (&out)[32])
     qstrncpy(out, text.constData(), sizeof out);
 }
 
+std::unique_ptr<THstmt> TUsageCounter::prepare(const QString& sql)
+{
+    auto stmt = std::make_unique<THstmt>(nullptr);
+    stmt->SetHdbc(m_hdbc);
+    stmt->SetSQL(sql);
+    stmt->Prepare();
+    // Bucket bounds fall on whole minutes. Given as text they reach the
+    // database without a fraction: SQLite compares its stored times as text,
+    // and a bound written "10:15:00.000" would leave an entry stored as
+    // "10:15:00" out of its own minute.
+    stmt->BindParamTyped(1, SQL_C_CHAR, m_lower, SQL_TIMESTAMP);
+    stmt->BindParamTyped(2, SQL_C_CHAR, m_upper, SQL_TIMESTAMP);
+    stmt->SetParamSize(1, SQL_NTS);
+    stmt->SetParamSize(2, SQL_NTS);
+    return stmt;
+}
+
+QString TUsageCounter::timesStatement(RadiusSchema::Log log)
+{
+    const QString t = RadiusSchema::logTimeColumn(log);
+    return QStringLiteral("SELECT ") + t + QStringLiteral(" FROM ") + RadiusSchema::logTable(log) +
+           QStringLiteral(" WHERE ") + t + QStringLiteral(" >= ? And ") + t + QStringLiteral(" < ?");
+}
+
+qint64 TUsageCounter::countSpan(const QDateTime& lower, const QDateTime& upper)
+{
+    if (!m_stmt) m_stmt = prepare(statement(m_log));
+    toTimestampText(lower, m_lower);
+    toTimestampText(upper, m_upper);
+    m_stmt->Execute();
+    // COUNT is BIGINT on some databases and reads as text; as text it is
+    // taken whole, whatever its size.
+    return m_stmt->FetchNext() ? m_stmt->ColString(1).toLongLong() : 0;
+}
+
+namespace {
+// Milliseconds on one plain scale, for placing a time among the buckets.
+qint64 msOf(const QDateTime& t) { return t.date().toJulianDay() * 86400000 + t.time().msecsSinceStartOfDay(); }
+qint64 msOf(const TIMESTAMP_STRUCT& t)
+{
+    return QDate(t.year, t.month, t.day).toJulianDay() * 86400000 +
+           ((t.hour * 60 + t.minute) * 60 + t.second) * qint64(1000) + t.fraction / 1000000;
+}
+}  // namespace
+
+QList<qint64> TUsageCounter::countFromTimes(const QList<TPlotBucket>& buckets)
+{
+    if (!m_times) {
+        m_times = prepare(timesStatement(m_log));
+        m_times->SetExtendedFetch(true);
+        m_times->SetRowSetSize(256);
+    }
+    std::vector<qint64> lowers;
+    for (const TPlotBucket& b : buckets) lowers.push_back(msOf(b.lower));
+    const qint64 end = msOf(buckets.back().upper);
+    QList<qint64> counts(buckets.size(), 0);
+    m_times->Execute();
+    while (m_times->FetchNext()) {
+        const ColumnBinding* col = m_times->ColRecord(1);
+        for (int r = 0; r < int(m_times->RowsFetched()); ++r) {
+            if (col->Indicators[size_t(r)] == SQL_NULL_DATA) continue;
+            qint64 at;
+            if (col->CType == SQL_C_TIMESTAMP) {
+                at = msOf(*static_cast<const TIMESTAMP_STRUCT*>(col->Element(r)));
+            } else {
+                const QDateTime t = TDateText::readGridTime(m_times->ColText(1, r + 1));
+                if (!t.isValid()) continue;
+                at = msOf(t);
+            }
+            if (at < lowers.front() || at >= end) continue;
+            const auto i = std::upper_bound(lowers.begin(), lowers.end(), at) - lowers.begin() - 1;
+            ++counts[i];
+        }
+    }
+    return counts;
+}
+
 QList<qint64> TUsageCounter::count(const QList<TPlotBucket>& buckets,
                                    const std::function<void(int, qint64)>& onPoint)
 {
-    if (!m_stmt) {
-        m_stmt = std::make_unique<THstmt>(nullptr);
-        m_stmt->SetHdbc(m_hdbc);
-        m_stmt->SetSQL(statement(m_log));
-        m_stmt->Prepare();
-        // Bucket bounds fall on whole minutes. Given as text they reach the
-        // database without a fraction: SQLite compares its stored times as
-        // text, and a bound written "10:15:00.000" would leave an entry stored
-        // as "10:15:00" out of its own minute.
-        m_stmt->BindParamTyped(1, SQL_C_CHAR, m_lower, SQL_TIMESTAMP);
-        m_stmt->BindParamTyped(2, SQL_C_CHAR, m_upper, SQL_TIMESTAMP);
-        m_stmt->SetParamSize(1, SQL_NTS);
-        m_stmt->SetParamSize(2, SQL_NTS);
-    }
     QList<qint64> counts;
+    if (buckets.isEmpty()) return counts;
+    const qint64 total = countSpan(buckets.front().lower, buckets.back().upper);
+    if (total <= ReadThreshold) {
+        // The bound buffers still hold the span.
+        counts = total > 0 ? countFromTimes(buckets) : QList<qint64>(buckets.size(), 0);
+        if (onPoint)
+            for (int i = 0; i < counts.size(); ++i) onPoint(i, counts[i]);
+        return counts;
+    }
     for (int i = 0; i < buckets.size(); ++i) {
-        toTimestampText(buckets[i].lower, m_lower);
-        toTimestampText(buckets[i].upper, m_upper);
-        m_stmt->Execute();
-        // COUNT is BIGINT on some databases and reads as text; as text it is
-        // taken whole, whatever its size.
-        const qint64 n = m_stmt->FetchNext() ? m_stmt->ColString(1).toLongLong() : 0;
+        const qint64 n = countSpan(buckets[i].lower, buckets[i].upper);
         counts.append(n);
         if (onPoint) onPoint(i, n);
     }

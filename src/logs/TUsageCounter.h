@@ -1,8 +1,11 @@
 #pragma once
-// Counts the entries of one log per time bucket: one COUNT per bucket on the
-// log table, the bounds bound as timestamp parameters, the count read as a
-// 64-bit integer. ODBC failures raise the ODBC layer's exceptions; counts taken
-// before a failure have been handed to onPoint already.
+// Counts the entries of one log per time bucket, the bounds bound as
+// timestamp parameters and counts read as 64-bit integers. The whole span is
+// counted first: a span of few entries has their times read once and counted
+// per bucket here (one round trip instead of one per bucket), a busier one
+// gets one COUNT per bucket, which the database answers from its time index.
+// ODBC failures raise the ODBC layer's exceptions; counts taken before a
+// failure have been handed to onPoint already.
 #include "RadiusSchema.h"
 #include "TPlotBuckets.h"
 
@@ -21,8 +24,13 @@ public:
     TUsageCounter(THdbc* hdbc, RadiusSchema::Log log);
     ~TUsageCounter();
 
+    // Spans with at most this many entries are counted from their times.
+    static constexpr qint64 ReadThreshold = 10000;
+
     // "SELECT COUNT (RequestID) FROM REQLOG WHERE RTime >= ? And RTime < ?" and the like.
     static QString statement(RadiusSchema::Log log);
+    // "SELECT RTime FROM REQLOG WHERE RTime >= ? And RTime < ?" and the like.
+    static QString timesStatement(RadiusSchema::Log log);
 
     // onPoint(i, count) after each bucket i.
     QList<qint64> count(const QList<TPlotBucket>& buckets,
@@ -32,8 +40,13 @@ public:
     static void toTimestampText(const QDateTime& t, char (&out)[32]);
 
 private:
+    std::unique_ptr<THstmt> prepare(const QString& sql);
+    qint64 countSpan(const QDateTime& lower, const QDateTime& upper);
+    QList<qint64> countFromTimes(const QList<TPlotBucket>& buckets);
+
     THdbc* m_hdbc;
     RadiusSchema::Log m_log;
     std::unique_ptr<THstmt> m_stmt;
+    std::unique_ptr<THstmt> m_times;
     char m_lower[32] = {}, m_upper[32] = {};
 };
