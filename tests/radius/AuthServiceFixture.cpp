@@ -42,7 +42,7 @@ void AuthServiceFixture::SetUp()
 {
     // A SQLite database lives in the instance directory, which the manager
     // shares with the services' account, as an installation keeps it.
-    QMap<QString, QString> options;
+    QMap<QString, QString> options = dsnOptions();
     if (GetParam() == TestDriver::SQLite) options.insert(QStringLiteral("Database"), databaseFile());
     dsn = TestEnv::makeDsn(GetParam(), QStringLiteral("AUTH%1").arg(++g_serial), options);
     SchemaInstaller installer;

@@ -32,6 +32,8 @@ protected:
     static constexpr const char* Welcome = "Welcome aboard";
 
     void SetUp() override;
+    // Keys that replace the fresh data source's own (another server, say).
+    virtual QMap<QString, QString> dsnOptions() const { return {}; }
     void TearDown() override;
 
     // Registry values the service reads; call before startService.

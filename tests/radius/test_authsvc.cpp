@@ -6,6 +6,7 @@
 #include "RadiusSecurity.h"
 #include "TDescrypt.h"
 
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
@@ -289,3 +290,54 @@ TEST_P(AuthService, DebugRunPrintsEachRequestAndAnswerWithSecretsMasked)
 }
 
 QRS_BOTH_DRIVERS(AuthService);
+
+// A database server of its own, so stopping it disturbs no other test.
+class AuthServiceDatabaseLoss : public AuthService {
+protected:
+    void SetUp() override
+    {
+        clusterDir = TestEnv::workDir() + "/pg-own";
+        ASSERT_TRUE(cluster("start")) << "cannot start a PostgreSQL cluster of its own";
+        AuthService::SetUp();
+    }
+    void TearDown() override
+    {
+        AuthService::TearDown();
+        cluster("stop");
+    }
+    QMap<QString, QString> dsnOptions() const override
+    {
+        return {{"Servername", clusterDir}, {"Database", "postgres"}};
+    }
+    bool cluster(const char* command)
+    {
+        return QProcess::execute(TestEnv::sourceDir() + "/scripts/pg-cluster.sh", {command, clusterDir}) == 0;
+    }
+    QString clusterDir;
+};
+
+TEST_P(AuthServiceDatabaseLoss, NoAnswerWhileTheDatabaseIsAwayAndBackByItself)
+{
+    addUser("bob", {{2, "pw", 1}});
+    ASSERT_NO_FATAL_FAILURE(startService());
+    EXPECT_EQ(code(exchange(papRequest("bob", "pw", Secret, false).wire)), RadiusPacket::AccessAccept);
+
+    ASSERT_TRUE(cluster("stop"));
+    for (const char* pw : {"pw", "wrong"})
+        EXPECT_FALSE(exchange(papRequest("bob", pw, Secret, false).wire)) << "never an answer without the database";
+    EXPECT_TRUE(serviceLog().contains("cannot read the RADIUS database, requests are not answered"))
+        << serviceLog().toStdString();
+
+    ASSERT_TRUE(cluster("start"));
+    EXPECT_EQ(code(exchange(papRequest("bob", "pw", Secret, false).wire, QHostAddress::LocalHost, 5000)),
+              RadiusPacket::AccessAccept);
+    EXPECT_EQ(code(exchange(papRequest("bob", "wrong", Secret, false).wire)), RadiusPacket::AccessReject);
+    ASSERT_NO_FATAL_FAILURE(stopService());
+    EXPECT_TRUE(serviceLog().contains("the RADIUS database is readable again")) << serviceLog().toStdString();
+    // The errors of the outage reach the error log once the database is back.
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ERRUSE2 WHERE ErrorID = 12"), "2");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ERRUSE2 WHERE ErrorID = 7"), "1");
+}
+
+INSTANTIATE_TEST_SUITE_P(PostgreSQL, AuthServiceDatabaseLoss, ::testing::Values(TestDriver::PostgreSQL),
+                         [](const auto& info) { return testDriverName(info.param); });
