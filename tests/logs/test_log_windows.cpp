@@ -8,6 +8,8 @@
 #include "TLogForm.h"
 #include "TLogTabs.h"
 #include "TOEGrid.h"
+#include "TRegIniFile.h"
+#include "ConfigValues.h"
 #include "TPlotFrm.h"
 
 #include <QApplication>
@@ -236,6 +238,42 @@ TEST_P(LogWindows, APlotFailureIsShownAndTheWindowStaysUsable)
     EXPECT_EQ(dialogs.shown()[0].icon, Dialogs::Error);
     EXPECT_EQ(w.Series1->count(), 0);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_P(LogWindows, AFailingLogIsReportedAndTheOthersStillShow)
+{
+    db->addError(1, "err", "2024-03-15 10:00:00");
+    db->exec("DROP TABLE ACCLOG");
+    TLogForm f(nullptr, db->Hdbc1);
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(dialogs.shown()[0].icon, Dialogs::Error);
+    EXPECT_TRUE(f.ErrorGrid->Opened());
+    EXPECT_TRUE(f.RequestGrid->Opened());
+    EXPECT_FALSE(f.AcceptGrid->Opened());
+    EXPECT_FALSE(f.ChallengeGrid->Opened());  // not opened after the failing one
+
+    // Update Database Views: the failure reaches the error display, the cursor is normal.
+    f.UpdateButton->click();
+    EXPECT_EQ(dialogs.shown().size(), 2);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(column(f.ErrorGrid, 2), QStringList{"err"});
+}
+
+TEST_P(LogWindows, ClosingAlwaysSucceedsAndKeepsThePosition)
+{
+    {
+        TLogForm f(nullptr, db->Hdbc1);
+        f.show();
+        f.move(123, 77);
+        QApplication::processEvents();
+        const QPoint at = f.pos();
+        EXPECT_TRUE(f.close());
+        const TRegIniFile reg(QString::fromLatin1(ConfigValues::kConsoleKey));
+        EXPECT_EQ(reg.ReadInteger("LogForm", "Top", -1), at.y());
+        EXPECT_EQ(reg.ReadInteger("LogForm", "Left", -1), at.x());
+    }
+    TLogForm again(nullptr, db->Hdbc1);
+    EXPECT_EQ(again.pos(), QPoint(123, 77));
 }
 
 QRS_BOTH_DRIVERS(LogWindows);
