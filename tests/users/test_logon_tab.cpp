@@ -16,6 +16,7 @@
 #include "TOEEdit.h"
 #include "TOEExtHstmt.h"
 #include "TOEGrid.h"
+#include "TNewReg.h"
 #include "TRadOEDM.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -116,7 +118,7 @@ TEST_P(LogonTab, ANamedValueIsStoredAsItsNumberAndOtherValuesAsGivenWithTheirFla
     expectNoMessages();
 }
 
-TEST_P(LogonTab, GivingUpTheValueEntryAddsNothing)
+TEST_P(LogonTab, TheValueEntryAsksAgainUntilAValidValueOrNo)
 {
     addUser("alice");
     openForm();
@@ -125,7 +127,14 @@ TEST_P(LogonTab, GivingUpTheValueEntryAddsNothing)
     answerValues({""});
     form->AddAttributeRow(1, -1);  // USER-NAME, a string: empty is refused
     EXPECT_EQ(dialogs.lastText(), "You entered an invalid Attribute value, try again?");
+    EXPECT_EQ(dialogs.shown().back().icon, Dialogs::Information);
     EXPECT_EQ(count("ATTUSEDB"), "0");
+
+    dialogs.answer(Dialogs::Yes);
+    answerValues({"12x", "42"});
+    form->AddAttributeRow(27, -1);  // SESSION-TIMEOUT, an integer
+    EXPECT_EQ(valueDialogsLeft(), 0);
+    EXPECT_EQ(userValue("alice", 27), "42");
 }
 
 TEST_P(LogonTab, TooLongNamesAndPasswordsAreRefusedWithAMessage)
@@ -354,6 +363,28 @@ TEST_P(LogonTab, TheWindowOpensOnTheAskedPageWithItsCaption)
     form->ShowPage(ConsoleWindows::UsersPage::Logon);
     EXPECT_EQ(form->PageControl1->currentWidget(), static_cast<QWidget*>(form->LogonTab));
     EXPECT_FALSE(form->NASChanged);
+}
+
+TEST_P(LogonTab, TheMainWindowsHookRunsTheWindowModallyAndReportsANasChange)
+{
+    dm = std::make_unique<TRadOEDM>();
+    const auto addNasAndClose = [this] {
+        auto* f = qobject_cast<TForm6*>(QApplication::activeModalWidget());
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->PageControl1->currentWidget(), static_cast<QWidget*>(f->NasTab));
+        f->move(123, 77);
+        dialogs.input("10.1.1.1");
+        dialogs.input("edge");
+        f->NasTab->AddClick();
+        f->close();
+    };
+    QTimer::singleShot(0, addNasAndClose);
+    EXPECT_TRUE(RunUserAndNasWindow(nullptr, ConsoleWindows::UsersPage::Nas));
+    EXPECT_EQ(count("NAS"), "1");
+    EXPECT_EQ(TNewReg(ConfigFamily::Console).ReadString("Form6", "Left", ""), "123");
+
+    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+    EXPECT_FALSE(RunUserAndNasWindow(nullptr, ConsoleWindows::UsersPage::Logon));
 }
 
 QRS_BOTH_DRIVERS(LogonTab);
