@@ -1,0 +1,260 @@
+// RADIUS benchmark: 100,000 PAP Access-Requests for 100,000 distinct users,
+// 64 outstanding at a time from one client, answered by the authentication
+// service's worker threads from the database with every log switch on,
+// against 100,000 round trips of the same packets to a trivial UDP echo
+// server on loopback (the machine's floor). Prints the requests per second
+// and "RATIO radius_pap_<kind> <value>" (goal: at most 3).
+//
+// Usage: radius_bench [--requests N] [--threads N] [DSN ...]
+// Without data source names it makes a temporary SQLite database (WAL) and a
+// throwaway PostgreSQL cluster itself.
+#include "BenchSources.h"
+#include "RadiusPacket.h"
+#include "RadiusSecurity.h"
+#include "RadiusServer.h"
+#include "RawOdbc.h"
+#include "SchemaInstaller.h"
+#include "ServiceLog.h"
+#include "TNewReg.h"
+#include "TStoredForm.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <cstdio>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sqlext.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+constexpr int Window = 64;
+const QByteArray Secret = "bench-secret";
+const QString EncryptionPassword = QStringLiteral("bench-encryption");
+
+struct Options {
+    int requests = 100000;
+    int threads = 2;
+    QStringList dsns;
+};
+
+int udpSocket(sockaddr_in* bound)
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) throw std::runtime_error("bind");
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    if (bound) *bound = a;
+    int size = 4 << 20;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    return fd;
+}
+
+std::vector<QByteArray> makeRequests(int n)
+{
+    std::vector<QByteArray> out;
+    out.reserve(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        RadiusPacket p;
+        p.code = RadiusPacket::AccessRequest;
+        p.identifier = quint8(i);
+        p.authenticator.resize(16);
+        QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(p.authenticator.data()), 4);
+        p.add(RadiusPacket::UserName, QByteArray("user") + QByteArray::number(i));
+        p.add(RadiusPacket::UserPassword,
+              RadiusSecurity::hidePassword(QByteArray("pw") + QByteArray::number(i), Secret, p.authenticator));
+        p.add(RadiusPacket::NasPort, QByteArray::fromHex("00000001"));
+        out.push_back(RadiusSecurity::signRequest(p, Secret, true));
+    }
+    return out;
+}
+
+struct Run {
+    double seconds = 0;
+    int answered = 0;
+    int accepted = 0;
+};
+
+// Sends every request with at most Window outstanding; a request whose answer
+// does not come within two seconds counts as unanswered.
+Run drive(const std::vector<QByteArray>& requests, const sockaddr_in& server)
+{
+    const int fd = udpSocket(nullptr);
+    Run run;
+    QElapsedTimer t;
+    t.start();
+    size_t next = 0;
+    int outstanding = 0;
+    auto sendNext = [&] {
+        const QByteArray& r = requests[next++];
+        ::sendto(fd, r.constData(), size_t(r.size()), 0, reinterpret_cast<const sockaddr*>(&server), sizeof server);
+        ++outstanding;
+    };
+    while (next < requests.size() && outstanding < Window) sendNext();
+    char buf[4096];
+    while (outstanding > 0) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 2000) <= 0) break;
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) continue;
+        --outstanding;
+        ++run.answered;
+        if (quint8(buf[0]) == RadiusPacket::AccessAccept) ++run.accepted;
+        if (next < requests.size()) sendNext();
+    }
+    run.seconds = t.nsecsElapsed() / 1e9;
+    ::close(fd);
+    return run;
+}
+
+Run echoFloor(const std::vector<QByteArray>& requests)
+{
+    sockaddr_in server{};
+    const int fd = udpSocket(&server);
+    std::atomic<bool> stop{false};
+    std::thread echo([&] {
+        char buf[4096];
+        while (!stop) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0) continue;
+            sockaddr_in from{};
+            socklen_t len = sizeof from;
+            const ssize_t n = ::recvfrom(fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
+            if (n > 0) ::sendto(fd, buf, size_t(n), 0, reinterpret_cast<sockaddr*>(&from), len);
+        }
+    });
+    const Run r = drive(requests, server);
+    stop = true;
+    echo.join();
+    ::close(fd);
+    return r;
+}
+
+void populate(const QString& dsn, int users)
+{
+    SchemaInstaller installer;
+    if (!installer.installOnDataSource(dsn, QString(), QString()))
+        throw std::runtime_error(installer.errorText().toStdString());
+    RawOdbc db(dsn);
+    db.exec("INSERT INTO NAS (NASIPAddress, NASName, Secret, NASVendorID, VendorName) VALUES "
+            "('127.0.0.1', 'bench', '" + QString::fromLatin1(Secret) + "', 0, 'Standard RADIUS')");
+    db.check(SQLSetConnectAttr(db.dbc(), SQL_ATTR_AUTOCOMMIT, SQLPOINTER(SQL_AUTOCOMMIT_OFF), 0), SQL_NULL_HSTMT,
+             "autocommit");
+    TStoredForm stored(EncryptionPassword);
+    SQLHSTMT names = SQL_NULL_HSTMT, rows = SQL_NULL_HSTMT;
+    SQLAllocStmt(db.dbc(), &names);
+    SQLAllocStmt(db.dbc(), &rows);
+    db.check(SQLPrepare(names, (SQLCHAR*)"INSERT INTO LOGONAME (LOGONNAME) VALUES (?)", SQL_NTS), names, "prepare");
+    db.check(SQLPrepare(rows, (SQLCHAR*)"INSERT INTO ATTUSEDB (LOGONNAME, ATTID, ATTValue, AttOrder, ATTRequired) "
+                                        "VALUES (?, 2, ?, 0, 1)",
+                        SQL_NTS),
+             rows, "prepare");
+    char name[64], value[256];
+    SQLLEN nts = SQL_NTS;
+    SQLBindParameter(names, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 255, 0, name, 0, &nts);
+    SQLBindParameter(rows, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 255, 0, name, 0, &nts);
+    SQLBindParameter(rows, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 255, 0, value, 0, &nts);
+    for (int i = 0; i < users; ++i) {
+        std::snprintf(name, sizeof name, "user%d", i);
+        const QByteArray v = stored.Encrypt(QStringLiteral("pw%1").arg(i)).toLatin1();
+        std::snprintf(value, sizeof value, "%s", v.constData());
+        db.check(SQLExecute(names), names, "insert name");
+        db.check(SQLExecute(rows), rows, "insert row");
+        if (i % 5000 == 4999) SQLEndTran(SQL_HANDLE_DBC, db.dbc(), SQL_COMMIT);
+    }
+    SQLEndTran(SQL_HANDLE_DBC, db.dbc(), SQL_COMMIT);
+    SQLFreeStmt(names, SQL_DROP);
+    SQLFreeStmt(rows, SQL_DROP);
+}
+
+void configure(const QString& dsn)
+{
+    namespace V = ConfigValues;
+    TNewReg reg(ConfigFamily::AuthService);
+    for (const ConfigValue* v : {&V::NameDS, &V::RADIUSDS}) reg.WriteString(v->sectionName(), v->identName(), dsn);
+    reg.WriteString(V::EncryptionPassword.sectionName(), V::EncryptionPassword.identName(), EncryptionPassword);
+    for (const ConfigValue* v : {&V::LogErrors, &V::LogAccepts, &V::LogRequests, &V::LogChallenge})
+        reg.WriteBool(v->sectionName(), v->identName(), true);
+}
+
+QString kindOf(const QString& dsn)
+{
+    RawOdbc db(dsn);
+    return SchemaInstaller::dialectFor(db.dbmsName()) == SchemaInstaller::Dialect::PostgreSQL
+               ? QStringLiteral("postgresql")
+               : QStringLiteral("sqlite");
+}
+
+void benchOne(const QString& dsn, const Options& o, const std::vector<QByteArray>& requests, const Run& floor)
+{
+    const QString kind = kindOf(dsn);
+    std::printf("data source %s (%s): %d users\n", qPrintable(dsn), qPrintable(kind), o.requests);
+    std::fflush(stdout);
+    populate(dsn, o.requests);
+    configure(dsn);
+
+    ServiceLog log(QStringLiteral("radius_bench"));
+    RadiusServer server(log);
+    sockaddr_in address{};
+    const int fd = udpSocket(&address);
+    QString reason;
+    if (!server.start(fd, o.threads, &reason)) throw std::runtime_error(reason.toStdString());
+    const Run r = drive(requests, address);
+    QElapsedTimer flush;
+    flush.start();
+    server.stop();
+    const double flushSeconds = flush.nsecsElapsed() / 1e9;
+
+    RawOdbc db(dsn);
+    const QString logged = db.scalar("SELECT COUNT(*) FROM REQLOG");
+    std::printf("  %d answered (%d accepted) in %.3f s: %.0f requests/s, %d thread(s); "
+                "%s request log rows, %.3f s to write the rest at the stop\n",
+                r.answered, r.accepted, r.seconds, r.answered / r.seconds, o.threads, qPrintable(logged),
+                flushSeconds);
+    if (r.accepted != o.requests) std::printf("  WARNING: %d requests not accepted\n", o.requests - r.accepted);
+    std::printf("RATIO radius_pap_%s %.3f\n", qPrintable(kind), r.seconds / floor.seconds);
+    std::fflush(stdout);
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    Options o;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == "--requests" && i + 1 < args.size())
+            o.requests = args[++i].toInt();
+        else if (args[i] == "--threads" && i + 1 < args.size())
+            o.threads = args[++i].toInt();
+        else if (args[i].startsWith("-")) {
+            std::fprintf(stderr, "usage: radius_bench [--requests N] [--threads N] [DSN ...]\n");
+            return 2;
+        } else
+            o.dsns << args[i];
+    }
+    QTemporaryDir instance;
+    qputenv("QRS_INSTANCE_DIR", instance.path().toUtf8());
+    try {
+        BenchSources sources;
+        if (o.dsns.isEmpty()) o.dsns = sources.make();
+        const std::vector<QByteArray> requests = makeRequests(o.requests);
+        const Run floor = echoFloor(requests);
+        std::printf("echo floor: %d round trips in %.3f s: %.0f per second\n", floor.answered, floor.seconds,
+                    floor.answered / floor.seconds);
+        for (const QString& dsn : o.dsns) benchOne(dsn, o, requests, floor);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "radius_bench: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
