@@ -54,17 +54,8 @@ quint32 check(const QByteArray& descriptor, const QVector<Sid>& ids, quint32 des
         allowed = 0;
     }
     // The owner's implied rights.
-    SecurityDescriptor sd;
-    Acl dacl, sacl;
-    Sid owner, group;
-    quint32 sdSize = SecurityDescriptor::MinLength, daclSize = 0xFFFF, saclSize = 0xFFFF, ownerSize = 68,
-            groupSize = 68;
-    if (SecurityDescriptor::makeAbsolute(descriptor, &sd, &sdSize, &dacl, &daclSize, &sacl, &saclSize, &owner,
-                                         &ownerSize, &group, &groupSize)) {
-        Sid* o = nullptr;
-        bool defaulted = false;
-        if (sd.getOwner(&o, &defaulted) && o && ids.contains(*o)) allowed |= ReadControl | WriteDac;
-    }
+    Sid owner;
+    if (SecurityDescriptor::ownerOf(descriptor, &owner) && ids.contains(owner)) allowed |= ReadControl | WriteDac;
     if (desired & MaximumAllowed) {
         *granted = allowed | wanted;
         return (wanted & ~allowed) == 0 && allowed ? 0 : SysErr::AccessDenied;

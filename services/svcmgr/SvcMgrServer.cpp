@@ -462,6 +462,11 @@ void SvcMgrServer::setSecurity(SvcMgrConnection* c, ServiceEntry& e, const QJson
     const QByteArray given = QByteArray::fromBase64(msg.value(QStringLiteral("descriptor")).toString().toLatin1());
     if (!SecurityDescriptor::isValidSelfRelative(given))
         return reply(ScmMessage::failure(SysErr::InvalidSecurityDescr));
+    // Ownership goes to the administrators or the caller, never to a third account.
+    Sid owner;
+    if ((info & SecurityDescriptor::OwnerInformation) && SecurityDescriptor::ownerOf(given, &owner)
+        && !(owner == Sid::administrators()) && !(owner == Sid::forUser(quint32(c->uid()))))
+        return reply(ScmMessage::failure(SysErr::InvalidOwner));
     QByteArray merged;
     if (!SecurityDescriptor::mergeParts(e.security, info, given, &merged))
         return reply(ScmMessage::failure(SysErr::InvalidSecurityDescr));

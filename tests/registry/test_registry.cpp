@@ -2,6 +2,8 @@
 // permissions, and writers in several processes at once.
 #include "ERegistryError.h"
 #include "Registry.h"
+#include "SecurityDescriptor.h"
+#include "Sid.h"
 #include "TestEnv.h"
 
 #include <QDir>
@@ -13,6 +15,7 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -180,6 +183,69 @@ TEST_F(RegistryTest, BadPathsAreRefused)
     EXPECT_EQ(Registry::joinPath("A\\B", "C"), "A\\B\\C");
     EXPECT_EQ(Registry::joinPath("A\\B", "\\C"), "\\C");
     EXPECT_EQ(Registry::joinPath("", "C"), "C");
+}
+
+TEST_F(RegistryTest, AKeyDeeperThanTheLimitIsRefusedAndTheHiveStaysReadable)
+{
+    Registry reg(dir);
+    QStringList parts;
+    for (int i = 0; i < 510; ++i) parts << "K";
+    reg.createKey(HKLM, parts.join('\\'));
+    EXPECT_TRUE(Registry(dir).keyExists(HKLM, parts.join('\\')));
+    parts << "K";
+    QString message;
+    EXPECT_EQ(errorKind([&] { reg.createKey(HKLM, parts.join('\\')); }, &message), ERegistryError::InvalidPath);
+    EXPECT_TRUE(message.contains("more than 510 levels")) << message.toStdString();
+    reg.createKey(HKLM, "SYSTEM\\After");
+    EXPECT_TRUE(Registry(dir).keyExists(HKLM, "SYSTEM\\After"));
+}
+
+TEST_F(RegistryTest, AnOversizedHiveIsRefusedWithoutBeingRead)
+{
+    Registry reg(dir);
+    reg.createKey(HKLM, "SYSTEM");
+    const QString file = reg.hiveFile(HKLM);
+    QByteArray huge = readAll(file);
+    huge.append(QByteArray(17 << 20, ' '));
+    writeFile(file, huge);
+    QString message;
+    EXPECT_EQ(errorKind([&] { reg.keyExists(HKLM, "SYSTEM"); }, &message), ERegistryError::Io);
+    EXPECT_TRUE(message.contains(QString("is %1 bytes, more than a hive may hold").arg(huge.size())))
+        << message.toStdString();
+    EXPECT_EQ(errorKind([&] { reg.createKey(HKLM, "SYSTEM\\More"); }), ERegistryError::Io);
+    EXPECT_EQ(QFileInfo(file).size(), huge.size());
+}
+
+TEST_F(RegistryTest, TemporariesOfADeadWriterGoAtTheNextWrite)
+{
+    Registry reg(dir);
+    reg.createKey(HKLM, "SYSTEM");
+    writeFile(dir + "/.HKLM.hive.Ab12Cd", "half a hive");
+    writeFile(dir + "/.HKCU.hive.Ab12Cd", "another hive's");
+    reg.createKey(HKLM, "SYSTEM\\Next");
+    EXPECT_EQ(strayFiles(dir), QStringList{".HKCU.hive.Ab12Cd"});
+}
+
+TEST_F(RegistryTest, KeySecurityOwnedByAnotherAccountIsRefused)
+{
+    Registry reg(dir);
+    reg.createKey(HKLM, "SYSTEM\\Svc");
+    const auto ownedBy = [](const Sid& owner) {
+        Sid o = owner;
+        SecurityDescriptor sd;
+        sd.initialize(SecurityDescriptor::Revision);
+        sd.setOwner(&o, false);
+        return sd.toSelfRelative();
+    };
+    const QByteArray mine = ownedBy(Sid::forUser(::geteuid()));
+    reg.setKeySecurity(HKLM, "SYSTEM\\Svc", ownedBy(Sid::administrators()));
+    reg.setKeySecurity(HKLM, "SYSTEM\\Svc", mine);
+    QString message;
+    EXPECT_EQ(errorKind([&] { reg.setKeySecurity(HKLM, "SYSTEM\\Svc", ownedBy(Sid::forUser(::geteuid() + 4242))); },
+                        &message),
+              ERegistryError::AccessDenied);
+    EXPECT_TRUE(message.contains("may only be Administrators or the caller")) << message.toStdString();
+    EXPECT_EQ(reg.keySecurity(HKLM, "SYSTEM\\Svc"), mine);
 }
 
 TEST_F(RegistryTest, RootsAreSeparateHives)

@@ -3,9 +3,16 @@
 #include "ERegistryError.h"
 #include "InstanceDir.h"
 #include "RegistryHive.h"
+#include "SecurityDescriptor.h"
+#include "Sid.h"
+
+#include <unistd.h>
 
 namespace {
 const int kMaxKeyNameLength = 255;
+// The hive file nests two levels per key and its reader takes 1024 levels, so a
+// deeper key would make the whole hive unreadable.
+const int kMaxKeyDepth = 510;
 
 ERegistryError notFound(RegRoot root, const QString& path)
 {
@@ -33,6 +40,9 @@ QStringList Registry::splitPath(const QString& path)
     if (p.endsWith(QLatin1Char('\\'))) p.chop(1);
     if (p.isEmpty()) return {};
     const QStringList parts = p.split(QLatin1Char('\\'));
+    if (parts.size() > kMaxKeyDepth)
+        throw ERegistryError(ERegistryError::InvalidPath,
+                             QStringLiteral("Invalid registry key path: more than %1 levels").arg(kMaxKeyDepth));
     for (const QString& part : parts) {
         if (part.isEmpty() || part.size() > kMaxKeyNameLength)
             throw ERegistryError(ERegistryError::InvalidPath,
@@ -166,6 +176,13 @@ QByteArray Registry::keySecurity(RegRoot root, const QString& path) const
 
 void Registry::setKeySecurity(RegRoot root, const QString& path, const QByteArray& descriptor)
 {
+    // A key is owned by the administrators or by whoever sets it, never given away.
+    Sid owner;
+    if (SecurityDescriptor::ownerOf(descriptor, &owner) && !(owner == Sid::administrators())
+        && !(owner == Sid::forUser(quint32(::geteuid()))))
+        throw ERegistryError(ERegistryError::AccessDenied,
+                             QStringLiteral("The owner of %1 may only be Administrators or the caller")
+                                 .arg(displayPath(root, path)));
     modifyKey(root, path, [&](RegNode& n) {
         if (n.security == descriptor) return false;
         n.security = descriptor;

@@ -2,6 +2,7 @@
 
 #include "ERegistryError.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -209,6 +210,15 @@ RegNode RegistryHive::load() const
         throw ERegistryError(kindOf(err),
                              QStringLiteral("Cannot read the registry hive %1: %2").arg(m_file, sysError(err)));
     }
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && st.st_size > kMaxHiveBytes) {
+        ::close(fd);
+        throw ERegistryError(ERegistryError::Io, QStringLiteral("The registry hive %1 is %2 bytes, more than a hive may "
+                                                                "hold (%3); it was left as it is")
+                                                     .arg(m_file)
+                                                     .arg(qint64(st.st_size))
+                                                     .arg(kMaxHiveBytes));
+    }
     QByteArray data;
     char buf[65536];
     for (;;) {
@@ -271,9 +281,14 @@ void RegistryHive::modify(const std::function<bool(RegNode&)>& fn) const
 {
     ensureDir();
     HiveLock lock(m_lock);
+    removeStaleTemporaries();
     RegNode tree = load();
     if (!fn(tree)) return;
-    replaceFile(serialize(tree));
+    const QByteArray data = serialize(tree);
+    if (data.size() > kMaxHiveBytes)
+        throw ERegistryError(ERegistryError::SetFailed,
+                             QStringLiteral("The registry hive %1 would grow beyond %2 bytes").arg(m_file).arg(kMaxHiveBytes));
+    replaceFile(data);
 }
 
 namespace {
@@ -360,6 +375,15 @@ void RegistryHive::replaceFile(const QByteArray& data) const
         ::fsync(dfd);
         ::close(dfd);
     }
+}
+
+void RegistryHive::removeStaleTemporaries() const
+{
+    // Temporaries are only made under the lock, so any found now was left by a
+    // writer that died.
+    const QString prefix = QStringLiteral(".") + fileName(m_root) + QStringLiteral(".");
+    const QStringList stale = QDir(m_dir).entryList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : stale) ::unlink(native(m_dir + QLatin1Char('/') + name).constData());
 }
 
 RegAccess RegistryHive::access() const

@@ -16,6 +16,8 @@
 class RegistryHive {
 public:
     static constexpr int kFormatVersion = 1;
+    // A larger hive file is refused instead of being read whole on every call.
+    static constexpr qint64 kMaxHiveBytes = 16 << 20;
 
     RegistryHive(const QString& dir, RegRoot root);
 
@@ -43,6 +45,7 @@ public:
 private:
     void ensureDir() const;
     void replaceFile(const QByteArray& data) const;
+    void removeStaleTemporaries() const;
 
     QString m_dir;
     RegRoot m_root;

@@ -381,3 +381,20 @@ bool SecurityDescriptor::mergeParts(const QByteArray& existing, quint32 informat
         return false;
     return mergeParts(existing, information, src, out);
 }
+
+bool SecurityDescriptor::ownerOf(const QByteArray& selfRelative, Sid* owner)
+{
+    SecurityDescriptor sd;
+    Acl dacl, sacl;
+    Sid o, group;
+    quint32 sdSize = MinLength, daclSize = 0xFFFF, saclSize = 0xFFFF, ownerSize = 68, groupSize = 68;
+    if (!isValidSelfRelative(selfRelative)
+        || !makeAbsolute(selfRelative, &sd, &sdSize, &dacl, &daclSize, &sacl, &saclSize, &o, &ownerSize, &group,
+                         &groupSize))
+        return false;
+    Sid* found = nullptr;
+    bool defaulted = false;
+    if (!sd.getOwner(&found, &defaulted) || !found) return false;
+    *owner = *found;
+    return true;
+}

@@ -86,6 +86,10 @@ public:
     static bool isValidSelfRelative(const QByteArray& selfRelative);  // 1338 when not
     static quint32 selfRelativeLength(const QByteArray& selfRelative);  // 0 when invalid
 
+    // The owner of self-relative bytes: true with it in *owner when there is
+    // one; false for no owner or damaged bytes.
+    static bool ownerOf(const QByteArray& selfRelative, Sid* owner);
+
     // The self-relative descriptor holding only the parts information names.
     static bool selectParts(const QByteArray& selfRelative, quint32 information, QByteArray* out);
     // existing (self-relative, or empty for a descriptor with no parts) with

@@ -63,6 +63,7 @@ const Entry kMessages[] = {
     {SysErr::DuplicateServiceName,
      "The name is already in use as either a service name or a service display name."},
     {SysErr::UnknownRevision, "The revision level is unknown."},
+    {SysErr::InvalidOwner, "This security ID may not be assigned as the owner of this object."},
     {SysErr::PrivilegeNotHeld, "A required privilege is not held by the client."},
     {SysErr::NoneMapped, "No mapping between account names and security IDs was done."},
     {SysErr::InvalidAcl, "The access control list (ACL) structure is invalid."},

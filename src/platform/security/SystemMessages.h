@@ -47,6 +47,7 @@ constexpr quint32 ServiceMarkedForDelete = 1072;
 constexpr quint32 ServiceExists = 1073;
 constexpr quint32 DuplicateServiceName = 1078;
 constexpr quint32 UnknownRevision = 1305;
+constexpr quint32 InvalidOwner = 1307;
 constexpr quint32 PrivilegeNotHeld = 1314;
 constexpr quint32 NoneMapped = 1332;
 constexpr quint32 InvalidAcl = 1336;
