@@ -76,7 +76,8 @@ private:
     }
     bool fits(const TDictSource& at, const QString& text, const char* what)
     {
-        if (text.toUtf8().size() <= kMaxText) return true;
+        // UTF-8 takes at most three bytes per UTF-16 unit: most names need no count.
+        if (text.size() * 3 <= kMaxText || text.toUtf8().size() <= kMaxText) return true;
         skip(at, QStringLiteral("error: the %1 is longer than %2 bytes").arg(QLatin1String(what)).arg(kMaxText));
         return false;
     }
@@ -93,6 +94,8 @@ private:
     QSet<QString> unsupportedNames;
     QHash<QPair<int, qint64>, QString> valueNames;
     int maxId = 0;
+    QString m_lastValueAttribute, m_lastValueBlock;
+    const Attr* m_lastValueAttr = nullptr;
 };
 
 void Plan::readDatabase(THstmt& st)
@@ -122,6 +125,9 @@ void Plan::readDatabase(THstmt& st)
 
 void Plan::resolve(const TDictionaryParser& p)
 {
+    valueNames.reserve(valueNames.size() + p.Values.size());
+    values.reserve(p.Values.size());
+    report.Added.reserve(p.Vendors.size() + p.Attributes.size() + p.Values.size());
     // Vendors first, so that an attribute may name a vendor declared further on.
     for (const TDictVendorDef& v : p.Vendors) addVendor(v);
     for (const TDictAttributeDef& a : p.Attributes) addAttribute(a);
@@ -215,7 +221,14 @@ const Attr* Plan::findAttribute(const QString& vendorName, const QString& name) 
 
 void Plan::addValue(const TDictValueDef& v)
 {
-    const Attr* a = findAttribute(v.blockVendor, v.attribute);
+    // Values come in runs for one attribute: look it up once per run. No
+    // attribute is added while values are resolved, so the entry stays put.
+    if (v.attribute != m_lastValueAttribute || v.blockVendor != m_lastValueBlock) {
+        m_lastValueAttribute = v.attribute;
+        m_lastValueBlock = v.blockVendor;
+        m_lastValueAttr = findAttribute(v.blockVendor, v.attribute);
+    }
+    const Attr* a = m_lastValueAttr;
     if (!a) {
         if (unsupportedNames.contains(key(v.attribute)))
             skip(v.at, QStringLiteral("its attribute %1 was skipped").arg(v.attribute), false);
@@ -244,7 +257,8 @@ void Plan::addValue(const TDictValueDef& v)
     }
     valueNames.insert(k, v.name);
     values.append({a->id, a->encoding, v.number, v.name});
-    report.Added << QStringLiteral("Added value %1 \"%2\" of \"%3\"").arg(v.number).arg(v.name, a->name);
+    report.Added << QLatin1String("Added value ") + QString::number(v.number) + QLatin1String(" \"") + v.name +
+                        QLatin1String("\" of \"") + a->name + QLatin1Char('"');
     ++report.ValuesAdded;
 }
 }  // namespace

@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
+
+#include <cctype>
+#include <cstring>
 
 namespace {
 const QStringList kStringTypes = {"string", "octets", "text"};
@@ -80,16 +82,27 @@ bool TDictionaryParser::readFile(const QString& path, const TDictSource* include
     if (m_done.contains(canonical)) return true;
     m_stack.append(canonical);
     const QString shown = includedAt ? QDir(m_baseDir).relativeFilePath(path) : fi.fileName();
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    // Split by hand: files of thousands of lines are read on every import.
+    const QByteArray all = file.readAll();
+    const char* const data = all.constData();
+    const qsizetype size = all.size();
     int lineNo = 0;
-    while (!file.atEnd()) {
-        QString line = QString::fromUtf8(file.readLine());
+    for (qsizetype pos = 0; pos < size;) {
+        qsizetype end = all.indexOf('\n', pos);
+        if (end < 0) end = size;
         ++lineNo;
-        const int hash = line.indexOf(QLatin1Char('#'));
-        if (hash >= 0) line.truncate(hash);
-        line = line.trimmed();
-        if (line.isEmpty()) continue;
-        const QStringList fields = line.split(blanks, Qt::SkipEmptyParts);
+        const char* p = data + pos;
+        const char* e = data + end;
+        pos = end + 1;
+        if (const void* hash = std::memchr(p, '#', size_t(e - p))) e = static_cast<const char*>(hash);
+        QStringList fields;
+        while (p < e) {
+            while (p < e && std::isspace(static_cast<unsigned char>(*p))) ++p;
+            const char* start = p;
+            while (p < e && !std::isspace(static_cast<unsigned char>(*p))) ++p;
+            if (p > start) fields << QString::fromUtf8(start, p - start);
+        }
+        if (fields.isEmpty()) continue;
         const TDictSource at{shown, lineNo, fields.join(QLatin1Char(' ')), ++m_seq};
         parseLine(path, at, fields);
     }
@@ -100,7 +113,7 @@ bool TDictionaryParser::readFile(const QString& path, const TDictSource* include
 
 void TDictionaryParser::parseLine(const QString& path, const TDictSource& at, const QStringList& f)
 {
-    const QString keyword = f.at(0).toUpper();
+    const QString& keyword = f.at(0);
     const auto needs = [&](int least, int most, const char* form) {
         if (f.size() >= least && f.size() <= most) return true;
         problem(at, QStringLiteral("error: expected %1").arg(QLatin1String(form)));
@@ -112,27 +125,27 @@ void TDictionaryParser::parseLine(const QString& path, const TDictSource& at, co
         return false;
     };
 
-    if (keyword == QLatin1String("$INCLUDE")) {
+    if (keyword.compare(QLatin1String("$INCLUDE"), Qt::CaseInsensitive) == 0) {
         if (!needs(2, 2, "$INCLUDE file")) return;
         const QString target = QDir(QFileInfo(path).absolutePath()).absoluteFilePath(f.at(1));
         readFile(target, &at);
-    } else if (keyword == QLatin1String("VENDOR")) {
+    } else if (keyword.compare(QLatin1String("VENDOR"), Qt::CaseInsensitive) == 0) {
         // A third field (the vendor's attribute layout) is not kept by this database.
         TDictVendorDef v{f.value(1), 0, at};
         if (needs(3, 4, "VENDOR name number") && number(f.at(2), &v.number, "vendor number")) Vendors.append(v);
-    } else if (keyword == QLatin1String("BEGIN-VENDOR")) {
+    } else if (keyword.compare(QLatin1String("BEGIN-VENDOR"), Qt::CaseInsensitive) == 0) {
         if (!needs(2, 3, "BEGIN-VENDOR name")) return;
         if (!m_block.isEmpty())
             problem(at, QStringLiteral("error: BEGIN-VENDOR %1 inside the block of %2").arg(f.at(1), m_block));
         m_block = f.at(1);
         m_blockAt = at;
-    } else if (keyword == QLatin1String("END-VENDOR")) {
+    } else if (keyword.compare(QLatin1String("END-VENDOR"), Qt::CaseInsensitive) == 0) {
         if (!needs(2, 2, "END-VENDOR name")) return;
         if (m_block.compare(f.at(1), Qt::CaseInsensitive) != 0)
             problem(at, m_block.isEmpty() ? QStringLiteral("error: no BEGIN-VENDOR block is open")
                                           : QStringLiteral("error: the open block is BEGIN-VENDOR %1").arg(m_block));
         m_block.clear();
-    } else if (keyword == QLatin1String("ATTRIBUTE")) {
+    } else if (keyword.compare(QLatin1String("ATTRIBUTE"), Qt::CaseInsensitive) == 0) {
         if (!needs(4, 6, "ATTRIBUTE name number type [vendor] [flags]")) return;
         TDictAttributeDef a;
         a.name = f.at(1);
@@ -147,7 +160,7 @@ void TDictionaryParser::parseLine(const QString& path, const TDictSource& at, co
             problem(at, QStringLiteral("type \"%1\" has no counterpart in this database").arg(a.fileType), false);
         }
         Attributes.append(a);
-    } else if (keyword == QLatin1String("VALUE")) {
+    } else if (keyword.compare(QLatin1String("VALUE"), Qt::CaseInsensitive) == 0) {
         if (!needs(4, 4, "VALUE attribute-name value-name number")) return;
         TDictValueDef v{f.at(1), f.at(2), 0, m_block, at};
         if (number(f.at(3), &v.number, "value")) Values.append(v);
