@@ -40,7 +40,7 @@ const QString EncryptionPassword = QStringLiteral("bench-encryption");
 
 struct Options {
     int requests = 100000;
-    int threads = 2;
+    int threads = 8;  // "Number of Threads" of a busy server: workers wait on the database more than they compute
     QStringList dsns;
 };
 

@@ -82,16 +82,28 @@ void RadiusUserStore::open()
         return st;
     };
     const QString col = SqlText::identifier(m_settings.nameCol);
-    d.logon = prepare(names, QStringLiteral("SELECT %1 FROM %2 WHERE %1 = ?")
-                                 .arg(col, SqlText::identifier(m_settings.nameTable)));
-    d.logon->BindParam(1, SQL_C_CHAR, d.nameBuf, SQL_VARCHAR, TextSize - 1, 0);
-    d.userRows = prepare(&d.radius, QStringLiteral(
-        "SELECT U.ATTID, U.ATTValue, U.ATTRequired, A.ATTEncoding, A.ATTType, A.ATTVendor, G.GroupID "
-        "FROM ATTUSEDB U INNER JOIN ATTDB A ON U.ATTID = A.ATTID LEFT JOIN ATTGRP G ON G.GroupID = U.ATTID "
-        "WHERE U.LOGONNAME = ? ORDER BY U.ATTID, U.AttOrder"));
+    const QString table = SqlText::identifier(m_settings.nameTable);
+    const QString rowColumns = QStringLiteral(
+        "U.ATTID, U.ATTValue, U.ATTRequired, A.ATTEncoding, A.ATTType, A.ATTVendor, G.GroupID, A.ATTID");
+    if (names == &d.radius) {
+        // One round trip: the logon name and its rows (none: a user without attributes).
+        d.userRows = prepare(&d.radius,
+                             QStringLiteral("SELECT %1 FROM %2 L LEFT JOIN ATTUSEDB U ON U.LOGONNAME = L.%3 "
+                                            "LEFT JOIN ATTDB A ON U.ATTID = A.ATTID "
+                                            "LEFT JOIN ATTGRP G ON G.GroupID = U.ATTID "
+                                            "WHERE L.%3 = ? ORDER BY U.ATTID, U.AttOrder")
+                                 .arg(rowColumns, table, col));
+    } else {
+        d.logon = prepare(names, QStringLiteral("SELECT %1 FROM %2 WHERE %1 = ?").arg(col, table));
+        d.logon->BindParam(1, SQL_C_CHAR, d.nameBuf, SQL_VARCHAR, TextSize - 1, 0);
+        d.userRows = prepare(&d.radius, QStringLiteral("SELECT %1 FROM ATTUSEDB U INNER JOIN ATTDB A ON U.ATTID = A.ATTID "
+                                                       "LEFT JOIN ATTGRP G ON G.GroupID = U.ATTID "
+                                                       "WHERE U.LOGONNAME = ? ORDER BY U.ATTID, U.AttOrder")
+                                            .arg(rowColumns));
+    }
     d.userRows->BindParam(1, SQL_C_CHAR, d.nameBuf, SQL_VARCHAR, TextSize - 1, 0);
     d.groupRows = prepare(&d.radius, QStringLiteral(
-        "SELECT G.ATTID, G.ATTValue, G.ATTRequired, A.ATTEncoding, A.ATTType, A.ATTVendor "
+        "SELECT G.ATTID, G.ATTValue, G.ATTRequired, A.ATTEncoding, A.ATTType, A.ATTVendor, NULL, A.ATTID "
         "FROM ATTGRPDT G INNER JOIN ATTDB A ON G.ATTID = A.ATTID "
         "WHERE G.GroupID = ? ORDER BY G.ATTID, G.AttOrder"));
     d.groupRows->BindParamTyped(1, SQL_C_SSHORT, &d.groupId, SQL_SMALLINT);
@@ -119,10 +131,14 @@ QList<RadiusClient> RadiusUserStore::loadClients()
     });
 }
 
-void RadiusUserStore::readRows(THstmt* stmt, QList<RadiusAttributeRow>* rows, int group)
+int RadiusUserStore::readRows(THstmt* stmt, QList<RadiusAttributeRow>* rows, int group)
 {
     stmt->Execute();
+    int fetched = 0;
     while (stmt->FetchNext()) {
+        ++fetched;
+        // The logon name without rows, or a row whose attribute is not in the dictionary.
+        if (stmt->ColIsNull(1) || stmt->ColIsNull(8)) continue;
         RadiusAttributeRow r;
         r.attId = stmt->ColString(1).toInt();
         r.value = stmt->ColIsNull(2) ? QString() : stmt->ColString(2);
@@ -134,6 +150,7 @@ void RadiusUserStore::readRows(THstmt* stmt, QList<RadiusAttributeRow>* rows, in
         r.fromGroup = group;
         rows->append(r);
     }
+    return fetched;
 }
 
 bool RadiusUserStore::lookup(const QString& user, QList<RadiusAttributeRow>* rows)
@@ -141,13 +158,17 @@ bool RadiusUserStore::lookup(const QString& user, QList<RadiusAttributeRow>* row
     return guarded([&] {
         rows->clear();
         setText(m_s->nameBuf, user);
-        m_s->logon->Execute();
-        const bool found = m_s->logon->FetchNext();
-        // Reading to the end ends the statement, so no read lock outlives it.
-        while (found && m_s->logon->FetchNext()) {
+        if (m_s->logon) {
+            m_s->logon->Execute();
+            const bool found = m_s->logon->FetchNext();
+            // Reading to the end ends the statement, so no read lock outlives it.
+            while (found && m_s->logon->FetchNext()) {
+            }
+            if (!found) return false;
+            readRows(m_s->userRows, rows, -1);
+        } else if (readRows(m_s->userRows, rows, -1) == 0) {
+            return false;
         }
-        if (!found) return false;
-        readRows(m_s->userRows, rows, -1);
         const QList<RadiusAttributeRow> own = *rows;
         for (const RadiusAttributeRow& r : own) {
             if (!r.isGroup) continue;

@@ -2,7 +2,8 @@
 // The service's reading of the RADIUS database through the ODBC layer: NAS
 // clients, and a user's attribute rows with those of the user's groups. One
 // per thread (own environment and connections); the statements are prepared
-// once and run with bound parameters.
+// once and run with bound parameters. When both data sources are one, the
+// logon name and the user's rows come in one statement.
 #include "RadiusClients.h"
 #include "RadiusSettings.h"
 
@@ -52,7 +53,8 @@ private:
     template <class F>
     auto guarded(F&& work) -> decltype(work());
     void open();
-    void readRows(THstmt* stmt, QList<RadiusAttributeRow>* rows, int group);
+    // Rows fetched (those skipped included).
+    int readRows(THstmt* stmt, QList<RadiusAttributeRow>* rows, int group);
 
     const RadiusSettings& m_settings;
     std::unique_ptr<Session> m_s;
