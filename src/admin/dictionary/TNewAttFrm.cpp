@@ -195,12 +195,16 @@ TNewAttFrm::TNewAttFrm(QWidget* owner, THdbc* hdbc)
 
 TNewAttFrm::~TNewAttFrm() { delete m_editor; }
 
-void TNewAttFrm::report(const std::exception& e)
+void TNewAttFrm::run(const std::function<void()>& work)
 {
-    if (TODBCError* err = m_hdbc ? m_hdbc->Error() : nullptr)
-        err->ShowException(e, this);
-    else
-        Dialogs::error(QString::fromStdString(e.what()), this);
+    try {
+        work();
+    } catch (const std::exception& e) {
+        if (TODBCError* err = m_hdbc ? m_hdbc->Error() : nullptr)
+            err->ShowException(e, this);
+        else
+            Dialogs::error(QString::fromStdString(e.what()), this);
+    }
 }
 
 void TNewAttFrm::FormCreate()
@@ -222,13 +226,7 @@ void TNewAttFrm::FormCreate()
         [this] { OEGrid1->Execute(); },
         [this] { VendorGrid->Execute(); },
     };
-    for (const auto& part : parts) {
-        try {
-            part();
-        } catch (const std::exception& e) {
-            report(e);
-        }
-    }
+    for (const auto& part : parts) run(part);
 }
 
 void TNewAttFrm::bindValuesParam() { ValuesGrid->BindParam(1, SQL_C_USHORT, &m_valueAttId, SQL_SMALLINT); }
@@ -267,16 +265,8 @@ void TNewAttFrm::AddAttributeClick()
                           QStringLiteral("Error Adding Attribute"), &name, &encoding))
         return;
     WaitCursor wait;
-    try {
-        m_editor->AddAttribute(name, encoding);
-    } catch (const std::exception& e) {
-        report(e);
-    }
-    try {
-        OEGrid1->Execute();
-    } catch (const std::exception& e) {
-        report(e);
-    }
+    run([&] { m_editor->AddAttribute(name, encoding); });
+    run([&] { OEGrid1->Execute(); });
 }
 
 void TNewAttFrm::DeleteAttributeClick()
@@ -296,21 +286,15 @@ void TNewAttFrm::DeleteAttributeClick()
                      QStringLiteral("Delete Attribute"), Dialogs::Warning, Dialogs::YesNoDefaultNo) != Dialogs::Yes)
         return;
     WaitCursor wait;
-    try {
+    run([&] {
         m_editor->DeleteAttribute(id);
         OEGrid1->Execute();
-    } catch (const std::exception& e) {
-        report(e);
-    }
+    });
 }
 
 void TNewAttFrm::UpdateAttributesClick()
 {
-    try {
-        OEGrid1->ApplyUpdates();
-    } catch (const std::exception& e) {
-        report(e);
-    }
+    run([&] { OEGrid1->ApplyUpdates(); });
 }
 
 void TNewAttFrm::ChangeVendorClick(int vendorId)
@@ -320,12 +304,10 @@ void TNewAttFrm::ChangeVendorClick(int vendorId)
     const int id = cellInt(OEGrid1, AttIdCol, &ok);
     if (!ok) return;
     WaitCursor wait;
-    try {
+    run([&] {
         m_editor->ChangeVendor(id, vendorId);
         OEGrid1->Execute();
-    } catch (const std::exception& e) {
-        report(e);
-    }
+    });
 }
 
 void TNewAttFrm::ImportDictionaryClick()
@@ -338,14 +320,12 @@ void TNewAttFrm::ImportDictionaryClick()
     {
         WaitCursor wait;
         import.Run(path);
-        try {
+        run([&] {
             OEGrid1->Execute();
             VendorGrid->Execute();
             buildVendorMenu();
             ValueHstmt->Refresh();  // new integer attributes join the steps
-        } catch (const std::exception& e) {
-            report(e);
-        }
+        });
     }
     // The added lines of a large file would not fit a box: the first ones,
     // then their count; every skipped line is shown, since those need action.
@@ -356,12 +336,10 @@ void TNewAttFrm::ImportDictionaryClick()
 
 void TNewAttFrm::SortAttributes(const QString& orderColumn)
 {
-    try {
+    run([&] {
         OEGrid1->setSQL(S::dictionaryGridOrderedBy(orderColumn));
         OEGrid1->Execute();
-    } catch (const std::exception& e) {
-        report(e);
-    }
+    });
 }
 
 // ---- Values -------------------------------------------------------------------
@@ -374,20 +352,12 @@ void TNewAttFrm::valueStepped()
 
 void TNewAttFrm::NextButtonClick()
 {
-    try {
-        ValueHstmt->Next();
-    } catch (const std::exception& e) {
-        report(e);
-    }
+    run([&] { ValueHstmt->Next(); });
 }
 
 void TNewAttFrm::PriorButtonClick()
 {
-    try {
-        ValueHstmt->Prior();
-    } catch (const std::exception& e) {
-        report(e);
-    }
+    run([&] { ValueHstmt->Prior(); });
 }
 
 void TNewAttFrm::AddValueClick()
@@ -403,12 +373,10 @@ void TNewAttFrm::AddValueClick()
                           QStringLiteral("Invalid Encoding, Must be an Integer (1234...)"),
                           QStringLiteral("Error Adding Value"), &name, &value))
         return;
-    try {
+    run([&] {
         m_editor->AddValue(attId, attEncoding, value, name);
         ValuesGrid->Execute();
-    } catch (const std::exception& e) {
-        report(e);
-    }
+    });
 }
 
 void TNewAttFrm::DeleteValueClick()
@@ -424,32 +392,24 @@ void TNewAttFrm::DeleteValueClick()
             this, QStringLiteral("Delete Attribute Value ") + Q + ValuesGrid->cell(ValueNameCol, row) + Q + " ?",
             QStringLiteral("Delete Attribute Value"), Dialogs::Question, Dialogs::YesNo) != Dialogs::Yes)
         return;
-    try {
+    run([&] {
         m_editor->DeleteValue(attId, value);
         ValuesGrid->Execute();
-    } catch (const std::exception& e) {
-        report(e);
-    }
+    });
 }
 
 void TNewAttFrm::UpdateValuesClick()
 {
-    try {
-        ValuesGrid->ApplyUpdates();
-    } catch (const std::exception& e) {
-        report(e);
-    }
+    run([&] { ValuesGrid->ApplyUpdates(); });
 }
 
 void TNewAttFrm::SortValues(bool byName)
 {
-    try {
+    run([&] {
         ValuesGrid->setSQL(QString::fromLatin1(byName ? S::ValuesGridByName : S::ValuesGrid));
         bindValuesParam();
         ValuesGrid->Execute();
-    } catch (const std::exception& e) {
-        report(e);
-    }
+    });
 }
 
 // ---- Vendors ------------------------------------------------------------------
@@ -462,13 +422,11 @@ void TNewAttFrm::AddVendorClick()
                           QStringLiteral("Enter the Vendor ID"), QStringLiteral("Invalid ID, Must be an Integer (1234...)"),
                           QStringLiteral("Error Adding Vendor"), &name, &id))
         return;
-    try {
+    run([&] {
         m_editor->AddVendor(id, name);
         VendorGrid->Execute();
         buildVendorMenu();
-    } catch (const std::exception& e) {
-        report(e);
-    }
+    });
 }
 
 void TNewAttFrm::DeleteVendorClick()
@@ -488,37 +446,25 @@ void TNewAttFrm::DeleteVendorClick()
                      QStringLiteral("Delete Vendor"), Dialogs::Question, Dialogs::YesNo) != Dialogs::Yes)
         return;
     WaitCursor wait;
-    try {
-        m_editor->DeleteVendor(id);
-    } catch (const std::exception& e) {
-        report(e);
-    }
-    try {
+    run([&] { m_editor->DeleteVendor(id); });
+    run([&] {
         VendorGrid->Execute();
         buildVendorMenu();
         OEGrid1->Execute();
-    } catch (const std::exception& e) {
-        report(e);
-    }
+    });
 }
 
 void TNewAttFrm::UpdateVendorsClick()
 {
-    try {
-        VendorGrid->ApplyUpdates();
-    } catch (const std::exception& e) {
-        report(e);
-    }
+    run([&] { VendorGrid->ApplyUpdates(); });
 }
 
 void TNewAttFrm::SortVendors(bool byName)
 {
-    try {
+    run([&] {
         VendorGrid->setSQL(QString::fromLatin1(byName ? S::VendorGridByName : S::VendorGridById));
         VendorGrid->Execute();
-    } catch (const std::exception& e) {
-        report(e);
-    }
+    });
 }
 
 void TNewAttFrm::done(int r)

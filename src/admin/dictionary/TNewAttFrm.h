@@ -5,6 +5,8 @@
 // TDictionaryEditor's and TDictionaryImport's.
 #include <QDialog>
 
+#include <functional>
+
 #include <sql.h>
 
 class QMenu;
@@ -75,7 +77,9 @@ public:
     void done(int r) override;
 
 private:
-    void report(const std::exception& e);
+    // Runs one command's database work; a failure is shown with the driver's
+    // diagnostic (or the exception's text) and the window stays open.
+    void run(const std::function<void()>& work);
     void buildVendorMenu();
     void valueStepped();
     void bindValuesParam();
