@@ -1,5 +1,7 @@
 #include "PasswordFixture.h"
 
+#include "TEncryptionPasswordStore.h"
+
 #include "ConfigValues.h"
 #include "SchemaInstaller.h"
 #include "SqlText.h"
@@ -18,6 +20,7 @@ void PasswordFixture::setUpDatabase(TestDriver d)
     Hdbc1 = new THdbc(dataModule.get());
     Hdbc1->SetDataSource(dsn);
     setStoredPassword(QString());
+    TEncryptionPasswordStore::DropPending();
 }
 
 void PasswordFixture::tearDownDatabase() { dataModule.reset(); }

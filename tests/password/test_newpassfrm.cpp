@@ -6,9 +6,13 @@
 #include "Help.h"
 #include "ScriptedDialogs.h"
 #include "StoredForm.h"
+#include "Registry.h"
+#include "TEncryptionPasswordStore.h"
 #include "TNewPassFrm.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -133,6 +137,7 @@ TEST_P(ChangePasswordDialog, AWrongOldPasswordIsAskedAboutAndTouchesNoRow)
 
 TEST_P(ChangePasswordDialog, AFailureOnARowRollsBackShowsTheDiagnosticAndCancels)
 {
+    // After the rollback no new password is pending.
     addPasswords(QString());
     addUserRow("zed", 3, "zed pw");
     rejectUpdatesOf("zed");
@@ -146,6 +151,55 @@ TEST_P(ChangePasswordDialog, AFailureOnARowRollsBackShowsTheDiagnosticAndCancels
     ASSERT_EQ(dialogs.shown().size(), 1);
     EXPECT_EQ(dialogs.shown()[0].icon, Dialogs::Error);
     EXPECT_TRUE(dialogs.lastText().contains("row refused by the test")) << dialogs.lastText().toStdString();
+    EXPECT_FALSE(TEncryptionPasswordStore::Pending().has_value());
+}
+
+TEST_P(ChangePasswordDialog, AnUnreadableRegistryRefusesTheChangeBeforeAnyRow)
+{
+    addPasswords("OldPass8");
+    const QStringList before = allRows();
+    // A hive that cannot be read must not pass for "no password".
+    const QString hive = Registry().hiveFile(RegRoot::LocalMachine);
+    ASSERT_TRUE(QFile::remove(hive));
+    ASSERT_TRUE(QDir().mkdir(hive));
+    const QString result = changeServerPassword(Hdbc1, [](TNewPassFrm& dlg) {
+        fill(dlg, "", "NewPass8", "NewPass8");
+        dlg.OkButton->click();
+        EXPECT_TRUE(dlg.isVisible());
+    });
+    QDir().rmdir(hive);
+    EXPECT_EQ(result, "1");
+    EXPECT_EQ(allRows(), before);
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(dialogs.shown()[0].icon, Dialogs::Error);
+    EXPECT_TRUE(dialogs.lastText().startsWith("The encryption password cannot be changed: ")) << dialogs.lastText().toStdString();
+}
+
+TEST_P(ChangePasswordDialog, APendingPasswordLeftByARegistryFailureIsTheOldOneNextTime)
+{
+    // The rows were committed under the pending password; the registry kept the older one.
+    setStoredPassword("OldPass8");
+    TEncryptionPasswordStore::SetPending("MidPass8");
+    addPasswords("MidPass8");
+    const QStringList before = allRows();
+    QString result = changeServerPassword(Hdbc1, [](TNewPassFrm& dlg) {
+        fill(dlg, "OldPass8", "NewPass9", "NewPass9");
+        dlg.OkButton->click();
+    });
+    // The rows refuse the password they are not under, and nothing is lost.
+    EXPECT_EQ(result, "1");
+    EXPECT_EQ(allRows(), before);
+    EXPECT_TRUE(dialogs.lastText().contains("does not decipher under the old password")) << dialogs.lastText().toStdString();
+    EXPECT_EQ(TEncryptionPasswordStore::Pending(), std::optional<QString>("MidPass8"));
+
+    result = changeServerPassword(Hdbc1, [](TNewPassFrm& dlg) {
+        fill(dlg, "MidPass8", "NewPass9", "NewPass9");
+        dlg.OkButton->click();
+    });
+    EXPECT_EQ(result, "NewPass9");
+    expectPasswordsUnder("NewPass9");
+    EXPECT_EQ(storedPassword(), "NewPass9");
+    EXPECT_FALSE(TEncryptionPasswordStore::Pending().has_value());
 }
 
 TEST_P(ChangePasswordDialog, TheProgressPanelReplacesTheButtonsAndCyclesItsBar)

@@ -3,7 +3,8 @@
 #include "ConfigValues.h"
 #include "Dialogs.h"
 #include "Help.h"
-#include "TNewReg.h"
+#include "ERegistryError.h"
+#include "TEncryptionPasswordStore.h"
 #include "TPasswordReencryptor.h"
 #include "WaitCursor.h"
 
@@ -140,15 +141,18 @@ void TNewPassFrm::clearNewPasswords()
     NewPasswordEdit1->setFocus(Qt::OtherFocusReason);
 }
 
-QString TNewPassFrm::StoredPassword()
-{
-    TNewReg reg(ConfigFamily::AuthService);
-    return reg.ReadString(ConfigValues::EncryptionPassword);
-}
+QString TNewPassFrm::StoredPassword() { return TEncryptionPasswordStore::Stored(); }
 
 void TNewPassFrm::OkButtonClick()
 {
     if (m_busy) return;
+    // Read and written before anything starts: an unreadable key would pass
+    // for "no password", an unwritable one would lose the new password.
+    QString why;
+    if (!TEncryptionPasswordStore::Usable(&why)) {
+        Dialogs::error(QStringLiteral("The encryption password cannot be changed: %1.").arg(why), this);
+        return;
+    }
     const QString oldPassword = OldPasswordEdit->text();
     if (tooShort(oldPassword)) {
         if (!askTryAgain(QStringLiteral("OldPassword is invalid, too short.  Try again?"))) QDialog::reject();
@@ -178,7 +182,11 @@ void TNewPassFrm::OkButtonClick()
     }
     // Deciphering under any other password than the one the values were
     // stored with would turn every stored password into garbage.
-    if (oldPassword != StoredPassword()) {
+    // A change that committed while the registry refused its new password
+    // left that password pending: either one is then the old password, and
+    // the rows themselves refuse the wrong one.
+    const std::optional<QString> pending = TEncryptionPasswordStore::Pending();
+    if (oldPassword != StoredPassword() && (!pending || oldPassword != *pending)) {
         if (askTryAgain(QStringLiteral("Old Password is incorrect.  Try again?"))) {
             OldPasswordEdit->clear();
             OldPasswordEdit->setFocus(Qt::OtherFocusReason);
@@ -201,6 +209,10 @@ void TNewPassFrm::reencrypt(const QString& oldPassword, const QString& newPasswo
 
     TPasswordReencryptor work(m_hdbc);
     work.OnRow = [this] { advanceProgress(); };
+    // The new password is kept before the rows are committed under it; a
+    // password an earlier change left pending stays until this one commits.
+    const std::optional<QString> earlier = TEncryptionPasswordStore::Pending();
+    work.BeforeCommit = [&newPassword] { TEncryptionPasswordStore::SetPending(newPassword); };
     bool done;
     {
         WaitCursor hourglass;
@@ -209,9 +221,23 @@ void TNewPassFrm::reencrypt(const QString& oldPassword, const QString& newPasswo
     m_busy = false;
     if (!done) {
         // Everything was rolled back: the old password stays the one in use.
+        try {
+            if (earlier) TEncryptionPasswordStore::SetPending(*earlier);
+            else TEncryptionPasswordStore::DropPending();
+        } catch (const ERegistryError&) {
+        }
         Dialogs::error(work.ErrorText(), this);
         QDialog::reject();
         return;
+    }
+    try {
+        TEncryptionPasswordStore::Settle(newPassword);
+    } catch (const ERegistryError& e) {
+        Dialogs::error(QStringLiteral("The stored passwords are now under the new password, but the registry "
+                                      "did not take it: %1. It is kept as the pending password; give it as "
+                                      "the old password next time.")
+                           .arg(e.message()),
+                       this);
     }
     accept();
 }

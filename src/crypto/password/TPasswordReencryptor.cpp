@@ -8,6 +8,8 @@
 #include "TStoredForm.h"
 #include "TWholeTextStmt.h"
 
+#include <QStringDecoder>
+
 #include <optional>
 
 namespace {
@@ -16,6 +18,19 @@ constexpr int kAttIdCol = 1;
 constexpr int kOwnerCol = 2;
 constexpr int kOrderCol = 3;
 constexpr int kValueCol = 4;
+
+// Deciphered bytes up to the first zero are text a person typed: UTF-8
+// without control characters.
+bool typedText(const QByteArray& deciphered)
+{
+    const qsizetype end = deciphered.indexOf('\0');
+    const QByteArray text = end < 0 ? deciphered : deciphered.left(end);
+    for (const char c : text)
+        if ((uchar(c) < 0x20 && c != '\t') || uchar(c) == 0x7F) return false;
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    [[maybe_unused]] const QString s = utf8(text);
+    return !utf8.hasError();
+}
 }  // namespace
 
 TPasswordReencryptor::TPasswordReencryptor(THdbc* hdbc) : m_hdbc(hdbc) {}
@@ -41,6 +56,7 @@ bool TPasswordReencryptor::Run(const QString& oldPassword, const QString& newPas
         reencryptTable(stmt, RadiusSchema::UserPasswordRows, Owner::User, from, to);
         // No cursor stays open across the end of the transaction.
         stmt.Release();
+        if (BeforeCommit) BeforeCommit();
         transaction->Commit();
         return true;
     } catch (const std::exception& e) {
@@ -77,6 +93,12 @@ void TPasswordReencryptor::reencryptTable(TWholeTextStmt& stmt, const char* sql,
         // The plain text as the users window shows it: deciphered up to the
         // first zero byte, and text that is not hexadecimal taken as it is.
         const QString plain = from.Plain(stored);
+        // A value that deciphers to something no one typed was stored under
+        // another password: re-encrypting it would lose it for good.
+        if (from.HasPassword() && plain != stored && !typedText(from.Decrypt(stored)))
+            throw EReencryptError(QStringLiteral("The stored value of %1 does not decipher under the old password. "
+                                                 "No stored password was changed.")
+                                      .arg(where()));
         const int newLength = to.HasPassword() ? TStoredForm::EncryptedLength(int(plain.toUtf8().size()))
                                                : int(plain.size());
         // Refused rather than cut: a shortened stored form deciphers to garbage.

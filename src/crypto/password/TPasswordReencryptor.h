@@ -6,7 +6,8 @@
 //
 // Both tables change in one transaction: a failure anywhere rolls every row
 // back, so the stored values always agree with one password, the one still in
-// the registry.
+// the registry. A value that does not decipher under the old password to
+// typed text ends the run the same way, before anything is lost.
 #include <QString>
 
 #include <exception>
@@ -23,6 +24,9 @@ public:
 
     // Called after each row written (progress; the window repaints here).
     std::function<void()> OnRow;
+    // Called when every row is written, just before the commit; what it
+    // raises rolls everything back.
+    std::function<void()> BeforeCommit;
     // Names the caller in the ODBC layer's messages.
     QString OwnerName = QStringLiteral("TNewPassFrm");
 
