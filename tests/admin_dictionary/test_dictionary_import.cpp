@@ -66,7 +66,8 @@ TEST_P(DictionaryImport, AttributesAlreadyThereInAnotherLetterCaseAreNotAddedAga
     f.write("ATTRIBUTE User-Name 1 string\n"
             "ATTRIBUTE Service-Type 6 integer\n"
             "VALUE Service-Type Login-User 1\n"
-            "VALUE Service-Type Callback-Everything 77\n");
+            "VALUE Service-Type Callback-Everything 77\n"
+            "VALUE Service-Type Something-Else 2\n");
     f.close();
     const int b = highestAttId();
     TDictionaryImport import(Hdbc1);
@@ -75,6 +76,10 @@ TEST_P(DictionaryImport, AttributesAlreadyThereInAnotherLetterCaseAreNotAddedAga
     EXPECT_EQ(import.Report().Added,
               QStringList{QStringLiteral("Added value 77 \"Callback-Everything\" of \"%1\"").arg(serviceType)});
     EXPECT_EQ(import.Report().Present, 3);
+    // A number already named otherwise keeps its name; that is no fault of the file.
+    ASSERT_EQ(import.Report().Skipped.size(), 1);
+    EXPECT_EQ(import.Report().Skipped[0].reason, "value 2 of " + serviceType + " is already named Framed-User");
+    EXPECT_FALSE(import.Report().HasErrors());
     EXPECT_EQ(highestAttId(), b);
 }
 
@@ -102,7 +107,7 @@ TEST_P(DictionaryImport, FaultyLinesAreSkippedWithTheirReasonAndTheRestIsAdded)
     ASSERT_TRUE(import.Run(dataFile("faults.dict")));
     EXPECT_EQ(import.Report().Text(),
               QStringLiteral(
-                  "Added 1 vendor, 1 attribute and 0 values; 0 already present; 7 lines skipped (7 errors).\n"
+                  "Added 1 vendor, 1 attribute and 0 values; 0 already present; 8 lines skipped (8 errors).\n"
                   "Added vendor 9200 \"Faulty\"\n"
                   "Added attribute %1 \"Faulty-Four\" (vendor 9200, encoding 4, date)\n"
                   "Skipped faults.dict line 2: FLAGS internal\n"
@@ -118,7 +123,9 @@ TEST_P(DictionaryImport, FaultyLinesAreSkippedWithTheirReasonAndTheRestIsAdded)
                   "Skipped faults.dict line 7: $INCLUDE missing.dict\n"
                   "    error: cannot read \"missing.dict\": No such file or directory\n"
                   "Skipped faults.dict line 10: END-VENDOR Other\n"
-                  "    error: the open block is BEGIN-VENDOR Faulty")
+                  "    error: the open block is BEGIN-VENDOR Faulty\n"
+                  "Skipped faults.dict line 11: VENDOR Huge 70000\n"
+                  "    error: vendor number 70000 is above 32767, the highest this database holds")
                   .arg(b + 1));
 }
 
