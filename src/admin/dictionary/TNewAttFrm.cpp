@@ -1,7 +1,6 @@
 #include "TNewAttFrm.h"
 
 #include "Dialogs.h"
-#include "EDictionaryError.h"
 #include "FileDialogs.h"
 #include "RadiusSchema.h"
 #include "TDictionaryEditor.h"

@@ -26,7 +26,7 @@ const char kInsertAttribute[] =
     "INSERT INTO ATTDB (ATTID, ATTEncoding, ATTVendor, ATTName, ATTType) VALUES (?, ?, ?, ?, ?)";
 const char kInsertValue[] = "INSERT INTO ATTVALUE (ATTID, ATTEncoding, ATTValues, ATTValueName) VALUES (?, ?, ?, ?)";
 
-constexpr int kMaxText = 254;  // characters a bound text parameter carries
+constexpr int kMaxText = 254;  // bytes a bound text parameter carries
 constexpr qint64 kMaxInteger = std::numeric_limits<qint32>::max();
 
 struct Attr {
