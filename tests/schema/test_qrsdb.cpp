@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 struct ProcessRun {
@@ -137,7 +138,20 @@ protected:
         env.insert("HOME", root + "/home");
         env.insert("QRS_INSTANCE_DIR", root + "/instance");
         env.insert("ODBCINI", root + "/odbc.ini");
+        // Root's set-up shares the instance with the services' account: the tests' own.
+        env.insert("QRS_SERVICE_ACCOUNT", "qrs-svctest");
     }
+    // "mode owner group" of a path, as the set-up sets it.
+    static QString modeOf(const QString& path)
+    {
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0) return QString();
+        return QString::number(st.st_mode & 07777, 8) + ' ' + QFileInfo(path).owner() + ' ' + QFileInfo(path).group();
+    }
+    // What the set-up gives the instance folder and the database.
+    static QString instanceMode() { return ::geteuid() == 0 ? "1770 root qrs-svctest" : "700 " + me(); }
+    static QString databaseMode() { return ::geteuid() == 0 ? "660 qrs-svctest root" : "600 " + me(); }
+    static QString me() { return QFileInfo(QDir::homePath()).owner() + ' ' + QFileInfo(QDir::homePath()).group(); }
     ProcessRun setup() { return runProgram("bash", {TestEnv::sourceDir() + "/scripts/setup-instance.sh", TestEnv::binDir()}, env); }
 
     QString root;
@@ -154,9 +168,8 @@ TEST_F(SetupInstance, PreparesEverythingAndIsIdempotent)
     EXPECT_TRUE(first.err.isEmpty()) << first.err.toStdString();
 
     const QString inst = root + "/instance";
-    struct stat st {};
-    ASSERT_EQ(::stat(QFile::encodeName(inst).constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(modeOf(inst), instanceMode());
+    EXPECT_EQ(modeOf(inst + "/radius.db"), databaseMode());
     EXPECT_TRUE(QFileInfo::exists(inst + "/blocked.txt"));
     EXPECT_FALSE(readAll(inst + "/nonattr.txt").isEmpty());
 
@@ -184,6 +197,51 @@ TEST_F(SetupInstance, PreparesEverythingAndIsIdempotent)
     EXPECT_TRUE(second.out.contains("up to date")) << second.out.toStdString();
     EXPECT_EQ(readAll(root + "/odbc.ini"), ini);
     EXPECT_EQ(readAll(inst + "/nonattr.txt"), QByteArray("KEEP-ME\n"));
+}
+
+TEST_F(SetupInstance, WrongModesOfAnExistingInstanceAreReportedAndSet)
+{
+    const QString inst = root + "/instance";
+    QDir().mkpath(inst);
+    ASSERT_EQ(::chmod(QFile::encodeName(inst).constData(), 0755), 0);
+    writeFile(inst + "/radius.db", QByteArray());  // an empty file is an empty SQLite database
+    writeFile(inst + "/radius.db-wal", QByteArray());
+    for (const char* f : {"/radius.db", "/radius.db-wal"})
+        ASSERT_EQ(::chmod(QFile::encodeName(inst + f).constData(), 0644), 0);
+
+    const ProcessRun r = setup();
+    ASSERT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(inst + " had mode 755 ")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(inst + "/radius.db had mode 644 ")) << r.out.toStdString();
+    EXPECT_EQ(modeOf(inst), instanceMode());
+    EXPECT_EQ(modeOf(inst + "/radius.db"), databaseMode());
+    EXPECT_TRUE(r.out.contains(inst + "/radius.db-wal had mode 644 ")) << r.out.toStdString();
+
+    // A link where the database belongs is never followed.
+    QFile::remove(inst + "/radius.db-wal");
+    ASSERT_TRUE(QFile::link(root + "/odbc.ini", inst + "/radius.db-wal"));
+    const ProcessRun linked = setup();
+    EXPECT_EQ(linked.rc, 1);
+    EXPECT_TRUE(linked.err.contains("radius.db-wal is a link")) << linked.err.toStdString();
+}
+
+TEST(QrsDbTool, APasswordComesFromStandardInputNeverTheCommandLine)
+{
+    const ProcessRun refused = qrsdb({"create", "--dsn", "X", "--password", "hunter2"});
+    EXPECT_EQ(refused.rc, 2);
+    EXPECT_TRUE(refused.err.contains("--password is not taken on the command line")) << refused.err.toStdString();
+
+    QProcess p;
+    p.start(TestEnv::binDir() + "/qrsdb",
+            {"create", "--connect", "Driver=NoSuchDriver;Database=/x", "--password-stdin"});
+    ASSERT_TRUE(p.waitForStarted());
+    p.write("hunter2\n");
+    p.closeWriteChannel();
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 1);
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_TRUE(err.contains("cannot create the RADIUS database")) << err.toStdString();
+    EXPECT_FALSE(err.contains("hunter2")) << err.toStdString();
 }
 
 TEST_F(SetupInstance, LeavesADataSourceThatPointsElsewhere)

@@ -11,6 +11,9 @@
 
 #include <QMap>
 
+#include <cerrno>
+#include <unistd.h>
+
 namespace {
 // Options of one sub-command: "--name value" pairs; repeated names accumulate.
 // Returns false with the offending argument when the list does not parse.
@@ -36,15 +39,59 @@ bool parseOptions(const QStringList& args, const QStringList& known, const QStri
     return true;
 }
 
+// The password from a descriptor (standard input is 0): up to the first line
+// break or the end, never from the command line, where any local user sees it.
+bool readPassword(int fd, QString* password, QString* bad)
+{
+    QByteArray data;
+    char buf[256];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            *bad = QStringLiteral("cannot read the password from descriptor %1").arg(fd);
+            return false;
+        }
+        if (n == 0) break;
+        data.append(buf, int(n));
+        if (data.contains('\n') || data.size() > 4096) break;
+    }
+    const qsizetype eol = data.indexOf('\n');
+    if (eol >= 0) data.truncate(eol);
+    if (data.endsWith('\r')) data.chop(1);
+    *password = QString::fromUtf8(data);
+    return true;
+}
+
+// --password-stdin or --password-fd N, else QRSDB_PASSWORD; *given when one was.
+bool passwordOption(const QMap<QString, QStringList>& o, QString* password, bool* given, QString* bad)
+{
+    *given = true;
+    if (o.contains("--password-stdin")) return readPassword(0, password, bad);
+    if (o.contains("--password-fd")) {
+        bool ok = false;
+        const int fd = o.value("--password-fd").last().toInt(&ok);
+        if (!ok || fd < 0) {
+            *bad = QStringLiteral("--password-fd needs a descriptor number");
+            return false;
+        }
+        return readPassword(fd, password, bad);
+    }
+    *given = qEnvironmentVariableIsSet("QRSDB_PASSWORD");
+    *password = qEnvironmentVariable("QRSDB_PASSWORD");
+    return true;
+}
+
 const char* const kUsage =
     "usage:\n"
-    "  qrsdb create --dsn NAME [--user USER] [--password PASSWORD]\n"
-    "  qrsdb create --connect CONNECTION-STRING\n"
+    "  qrsdb create --dsn NAME [--user USER] [--password-stdin | --password-fd N]\n"
+    "  qrsdb create --connect CONNECTION-STRING [--password-stdin | --password-fd N]\n"
     "  qrsdb register-dsn --dsn NAME --driver LIBRARY --database FILE [--option KEY=VALUE]...\n"
     "  qrsdb write-defaults --dir DIRECTORY\n"
     "  qrsdb instance-dir [--ensure]\n"
     "  qrsdb import-dictionary FILE [--dsn NAME]\n"
-    "The password may also come from the environment variable QRSDB_PASSWORD.\n";
+    "The password is read from standard input or descriptor N (one line), or taken from\n"
+    "the environment variable QRSDB_PASSWORD; never from the command line.\n";
 }  // namespace
 
 int QrsDbCommand::usage(const QString& problem)
@@ -80,19 +127,24 @@ int QrsDbCommand::create(const QStringList& args)
 {
     QMap<QString, QStringList> o;
     QString bad;
-    if (!parseOptions(args, {"--dsn", "--user", "--password", "--connect"}, {}, &o, &bad)) return usage(bad);
+    if (args.contains(QStringLiteral("--password")))
+        return usage(QStringLiteral("--password is not taken on the command line, where other users see it; "
+                                    "give --password-stdin or --password-fd N"));
+    if (!parseOptions(args, {"--dsn", "--user", "--password-fd", "--connect"}, {"--password-stdin"}, &o, &bad))
+        return usage(bad);
     const bool byDsn = o.contains("--dsn"), byString = o.contains("--connect");
     if (byDsn == byString) return usage(QStringLiteral("create needs either --dsn or --connect"));
-    if (byString && (o.contains("--user") || o.contains("--password")))
-        return usage(QStringLiteral("--user and --password go with --dsn; put them in the connection string"));
+    if (byString && o.contains("--user"))
+        return usage(QStringLiteral("--user goes with --dsn; put it in the connection string"));
+    QString password;
+    bool passwordGiven = false;
+    if (!passwordOption(o, &password, &passwordGiven, &bad)) return usage(bad);
 
     SchemaInstaller installer;
     QString target;
     bool ok;
     if (byDsn) {
         target = QStringLiteral("data source \"%1\"").arg(o.value("--dsn").last());
-        QString password = o.contains("--password") ? o.value("--password").last()
-                                                    : qEnvironmentVariable("QRSDB_PASSWORD");
         ok = installer.installOnDataSource(o.value("--dsn").last(), o.value("--user").value(0), password);
     } else {
         // Name the database by its Database key; the rest may hold a password.
@@ -102,7 +154,11 @@ int QrsDbCommand::create(const QStringList& args)
             if (eq > 0 && part.left(eq).trimmed().compare(QLatin1String("Database"), Qt::CaseInsensitive) == 0)
                 target = part.mid(eq + 1).trimmed();
         }
-        ok = installer.installWithConnectionString(o.value("--connect").last());
+        QString connect = o.value("--connect").last();
+        // Braces keep a password with ';' or '=' whole; '}' doubles inside them.
+        if (passwordGiven && !password.isEmpty())
+            connect += QStringLiteral(";PWD={%1}").arg(QString(password).replace(QLatin1Char('}'), QStringLiteral("}}")));
+        ok = installer.installWithConnectionString(connect);
     }
     if (!ok) {
         err_ << "qrsdb: cannot create the RADIUS database in " << target << ":\n  " << installer.errorText()

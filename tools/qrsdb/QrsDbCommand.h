@@ -1,6 +1,6 @@
 #pragma once
 // The qrsdb command line:
-//   qrsdb create --dsn NAME [--user U] [--password P]
+//   qrsdb create --dsn NAME [--user U] [--password-stdin | --password-fd N]
 //   qrsdb create --connect "Driver=...;Database=..."
 //   qrsdb register-dsn --dsn NAME --driver LIBRARY --database FILE [--option KEY=VALUE]...
 //   qrsdb write-defaults --dir DIR
