@@ -11,6 +11,7 @@ PKGS=(
   libgtest-dev libgmock-dev
   libssl-dev
   xvfb xauth x11vnc
+  fonts-liberation2
   poppler-utils
   freeradius-utils
 )
