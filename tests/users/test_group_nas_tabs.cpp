@@ -114,7 +114,10 @@ TEST_P(GroupTab, RowsGoToTheSelectedGroupAndItsOwnAttributeIsRefusedSilently)
     EXPECT_EQ(scalar("SELECT ATTValue FROM ATTGRPDT WHERE GroupID = 700 AND ATTID = 6 AND AttOrder = 1"), "3");
     EXPECT_EQ(count("ATTGRPDT"), "2");
     EXPECT_TRUE(dialogs.shown().isEmpty()) << dialogs.texts().join('\n').toStdString();
-    EXPECT_EQ(tab()->GroupDTGrid->cell(TGroupTab::ValueCol, 1), "2");
+    // Both rows show; rows of one attribute come in the database's order.
+    QStringList shown{tab()->GroupDTGrid->cell(TGroupTab::ValueCol, 1), tab()->GroupDTGrid->cell(TGroupTab::ValueCol, 2)};
+    shown.sort();
+    EXPECT_EQ(shown, (QStringList{"2", "3"}));
 }
 
 TEST_P(GroupTab, DeletingAGroupTakesItsRowsMembershipsAndAttributeInOneGo)

@@ -29,6 +29,15 @@ namespace S = RadiusSchema;
 namespace {
 const char* const kPasswordNames[] = {"USER-PASSWORD", "CHAP-PASSWORD", "USER-TOKEN-KEY"};
 
+// Never cut a name: its first 255 bytes could be another user's name.
+void copyName(char (&buffer)[256], const QString& name)
+{
+    TAttributeRows::CheckLogonName(name);
+    const QByteArray bytes = name.toUtf8();
+    memcpy(buffer, bytes.constData(), size_t(bytes.size()));
+    buffer[bytes.size()] = '\0';
+}
+
 QPushButton* button(const QString& caption, const char* name, QWidget* parent)
 {
     auto* b = new QPushButton(caption, parent);
@@ -222,11 +231,35 @@ void TLogonTab::Open()
     openUsers(S::logonNameSelectAll(m_dm.NameCol, m_dm.NameDescCol, m_dm.NameTable));
 }
 
+void TLogonTab::prepareSingleUser()
+{
+    // The name travels as a parameter: one preparation, at the first Add or
+    // Find, serves them all until the statement is closed (which also lets go
+    // of the parameter).
+    InsertExtHstmt->SetSQL(S::logonNameSelectOneBound(m_dm.NameCol, m_dm.NameDescCol, m_dm.NameTable));
+    InsertExtHstmt->Prepare();
+    InsertExtHstmt->BindParam(1, SQL_C_CHAR, SingleUserParam, SQL_VARCHAR, TAttributeRows::MaxStoredLength, 0);
+    m_singlePrepared = true;
+}
+
+void TLogonTab::closeSingleUser()
+{
+    InsertExtHstmt->Close();
+    m_singlePrepared = false;
+}
+
+void TLogonTab::setSingleUser(const QString& name)
+{
+    copyName(SingleUserParam, name);
+    if (!m_singlePrepared) prepareSingleUser();
+}
+
 void TLogonTab::Reopen()
 {
     SearchMode = false;
     OEDBNavigator1->Inserting = false;
     InsertExtHstmt->Release();
+    m_singlePrepared = false;
     Hstmt1->Release();
     LogonNameHdbc->Release();
     LogonNameHdbc->SetDataSource(m_dm.NameDS);
@@ -238,22 +271,13 @@ void TLogonTab::Reopen()
     openUsers(S::logonNameSelectAll(m_dm.NameCol, m_dm.NameDescCol, m_dm.NameTable));
 }
 
-void TLogonTab::setLogonParam(const QString& name)
-{
-    const QByteArray bytes = name.toUtf8();
-    // Never cut a name: a longer one would show another user's rows.
-    TAttributeRows::CheckLogonName(name);
-    memcpy(LogonNameParam, bytes.constData(), size_t(bytes.size()));
-    LogonNameParam[bytes.size()] = '\0';
-}
-
 void TLogonTab::ShowUser()
 {
     try {
         OEGrid1->ApplyUpdates();
         LogonNameParam[0] = '\0';
         TOEExtHstmt* stmt = OEDBNavigator1->Statement();
-        if (m_onRow && stmt) setLogonParam(stmt->ColString(1));
+        if (m_onRow && stmt) copyName(LogonNameParam, stmt->ColString(1));
         OEGrid1->clearRows(OEGrid1->FixedRows(), OEGrid1->FixedRows());
         OEGrid1->Execute();
         PasswordEdit->hide();
@@ -285,9 +309,7 @@ void TLogonTab::Insert(bool& iContinue)
         WaitCursor wait;
         TRadiusCommand(LogonNameHdbc)
             .Exec(S::logonNameInsert(m_dm.NameCol, m_dm.NameTable, name, !m_dm.NameDescCol.isEmpty()));
-        InsertExtHstmt->Close();
-        InsertExtHstmt->SetSQL(S::logonNameSelectOne(m_dm.NameCol, m_dm.NameDescCol, m_dm.NameTable, name));
-        InsertExtHstmt->Prepare();
+        setSingleUser(name);
         iContinue = true;
     } catch (const std::exception& e) {
         m_form.Report(e);
@@ -320,10 +342,7 @@ void TLogonTab::FindClick()
         name.isEmpty())
         return;
     try {
-        TAttributeRows::CheckLogonName(name);
-        InsertExtHstmt->Close();
-        InsertExtHstmt->SetSQL(S::logonNameSelectOne(m_dm.NameCol, m_dm.NameDescCol, m_dm.NameTable, name));
-        InsertExtHstmt->Prepare();
+        setSingleUser(name);
         SearchMode = true;
         switchToSingle();
         if (!m_onRow) {
@@ -341,7 +360,8 @@ void TLogonTab::ReturnToBrowse()
     SearchMode = false;
     OEDBNavigator1->Inserting = false;
     try {
-        InsertExtHstmt->Close();
+        closeSingleUser();
+        // Closed statements are prepared again before they run.
         Hstmt1->Prepare();
         Hstmt1->Execute();
         OEDBNavigator1->SetStatement(Hstmt1);
@@ -361,7 +381,7 @@ void TLogonTab::FilterClick(int value)
     SearchMode = false;
     OEDBNavigator1->Inserting = false;
     try {
-        InsertExtHstmt->Close();
+        closeSingleUser();
         if (value >= 'A' && value <= 'Z') {
             FilterLabel->setText(QStringLiteral("'%1'").arg(QChar(value)));
             openUsers(S::logonNameSelectByLetter(m_dm.NameCol, m_dm.NameDescCol, m_dm.NameTable, QChar(value)));

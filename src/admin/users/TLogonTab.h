@@ -45,6 +45,8 @@ public:
 
     // The current user's logon name, bound to the grid's statement.
     char LogonNameParam[256] = {0};
+    // The name the single-user statement (after Add or Find) looks for.
+    char SingleUserParam[256] = {0};
     bool SearchMode = false;
     int PasswordRow = 0;
 
@@ -77,7 +79,10 @@ private:
     void wireStatement(TOEExtHstmt* stmt);
     void openUsers(const QString& sql);
     void switchToSingle();
-    void setLogonParam(const QString& name);
+    void prepareSingleUser();
+    void closeSingleUser();
+    // Puts the name into the single-user statement's parameter.
+    void setSingleUser(const QString& name);
     void showPasswordEditor(int col, int row);
     void PasswordEditKeyPress();
     void BeforeDelete(TOEExtHstmt* stmt, bool& bUpdate);
@@ -86,5 +91,6 @@ private:
     TForm6& m_form;
     TRadOEDM& m_dm;
     bool m_onRow = false;
+    bool m_singlePrepared = false;
     QString m_deleting;  // the user whose delete is under way
 };

@@ -62,6 +62,12 @@ QString logonNameSelectOne(const QString& nameCol, const QString& nameDescCol, c
            id(nameTable) + QStringLiteral(" WHERE ") + id(nameCol) + QStringLiteral(" = ") + q(name);
 }
 
+QString logonNameSelectOneBound(const QString& nameCol, const QString& nameDescCol, const QString& nameTable)
+{
+    return QStringLiteral("SELECT ") + nameSelectList(nameCol, nameDescCol) + QStringLiteral(" FROM ") +
+           id(nameTable) + QStringLiteral(" WHERE ") + id(nameCol) + QStringLiteral(" = ?");
+}
+
 QString logonNameSelectByLetter(const QString& nameCol, const QString& nameDescCol,
                                 const QString& nameTable, QChar letter)
 {

@@ -175,6 +175,8 @@ QString logonNameSelectAllUnfiltered(const QString& nameCol, const QString& name
 // ... " WHERE " + NameCol + " = '" + name + "'"
 QString logonNameSelectOne(const QString& nameCol, const QString& nameDescCol, const QString& nameTable,
                            const QString& name);
+// The same with the name as bound parameter 1, prepared once for many names.
+QString logonNameSelectOneBound(const QString& nameCol, const QString& nameDescCol, const QString& nameTable);
 // "Select " ... " WHERE " + NameCol + " LIKE '" + letter + "%' ORDER BY " + NameCol
 QString logonNameSelectByLetter(const QString& nameCol, const QString& nameDescCol,
                                 const QString& nameTable, QChar letter);
