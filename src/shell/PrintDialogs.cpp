@@ -1,5 +1,7 @@
 #include "PrintDialogs.h"
 
+#include "TPrinterSetupDialog.h"
+
 #include <QPrintDialog>
 #include <QPrinter>
 
@@ -23,10 +25,7 @@ bool WidgetPrintDialogs::print(QWidget* parent, QPrinter& printer)
 
 bool WidgetPrintDialogs::printerSetup(QWidget* parent, QPrinter& printer)
 {
-    // Printer choice and its options; the choice is kept for the next print.
-    QPrintDialog dlg(&printer, parent);
-    dlg.setWindowTitle(QObject::tr("Printer Setup"));
-    dlg.setOption(QAbstractPrintDialog::PrintToFile, false);
-    dlg.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    // Printer choice and its page settings only; the choice is kept for the next print.
+    TPrinterSetupDialog dlg(printer, parent);
     return dlg.exec() == QDialog::Accepted;
 }

@@ -3,13 +3,23 @@
 #include "ConsoleArtwork.h"
 #include "Helpdk32Buffer.h"
 #include "HelpCatalog.h"
+#include "PrintDialogs.h"
 #include "THelpViewer.h"
+#include "TPrinterSetupDialog.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QTextBrowser>
@@ -158,3 +168,65 @@ TEST(Artwork, InstalledWhenMissingAndLeftAloneOtherwise)
 }
 
 }  // namespace
+
+namespace {
+// Runs the real printer setup; inside its modal loop, act on the dialog and
+// then press OK or Cancel.
+bool runPrinterSetup(QPrinter& printer, const std::function<void(TPrinterSetupDialog&)>& act,
+                     QDialogButtonBox::StandardButton press, QStringList* buttonTexts = nullptr)
+{
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<TPrinterSetupDialog*>(QApplication::activeModalWidget());
+        if (!dlg) {
+            ADD_FAILURE() << "no printer setup dialog";
+            if (QApplication::activeModalWidget()) QApplication::activeModalWidget()->close();
+            return;
+        }
+        EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Printer Setup"));
+        if (buttonTexts)
+            for (QPushButton* b : dlg->findChildren<QPushButton*>()) *buttonTexts << b->text();
+        act(*dlg);
+        QTest::mouseClick(dlg->Buttons->button(press), Qt::LeftButton);
+    });
+    WidgetPrintDialogs dialogs;
+    return dialogs.printerSetup(nullptr, printer);
+}
+}  // namespace
+
+TEST(PrinterSetup, ChoosesPaperAndOrientationAndPrintsNothing)
+{
+    QTemporaryDir dir;
+    QPrinter printer;
+    printer.setOutputFileName(dir.filePath(QStringLiteral("out.pdf")));
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageOrientation(QPageLayout::Portrait);
+
+    QStringList buttons;
+    const bool ok = runPrinterSetup(
+        printer,
+        [](TPrinterSetupDialog& d) {
+            EXPECT_TRUE(d.PortraitButton->isChecked());
+            EXPECT_EQ(d.PaperCombo->currentText(), QPageSize(QPageSize::A4).name());
+            QTest::mouseClick(d.LandscapeButton, Qt::LeftButton);
+            d.PaperCombo->setCurrentIndex(d.PaperCombo->findText(QPageSize(QPageSize::A5).name()));
+        },
+        QDialogButtonBox::Ok, &buttons);
+    EXPECT_TRUE(ok);
+    // Choosing only: no Print button, and nothing reaches the output.
+    for (const QString& b : buttons) EXPECT_FALSE(b.contains(QStringLiteral("Print"), Qt::CaseInsensitive)) << b.toStdString();
+    EXPECT_EQ(buttons.size(), 2);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("out.pdf"))));
+    EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape);
+    EXPECT_EQ(printer.pageLayout().pageSize().id(), QPageSize::A5);
+
+    // Cancel keeps the choices made before.
+    EXPECT_FALSE(runPrinterSetup(
+        printer,
+        [](TPrinterSetupDialog& d) {
+            EXPECT_TRUE(d.LandscapeButton->isChecked());
+            EXPECT_EQ(d.PaperCombo->currentText(), QPageSize(QPageSize::A5).name());
+            QTest::mouseClick(d.PortraitButton, Qt::LeftButton);
+        },
+        QDialogButtonBox::Cancel));
+    EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape);
+}
