@@ -351,6 +351,20 @@ TEST_P(LogonTab, CommittedSourcesRepointTheUsersAndTheirGrid)
     expectNoMessages();
 }
 
+TEST_P(LogonTab, ATableOrColumnNameThatIsNoPlainNameIsRefusedAndTheOtherTabsStillOpen)
+{
+    exec("INSERT INTO NAS (NASIPAddress, NASName, Secret, NASVendorID, VendorName) VALUES ('10.0.0.1', 'edge', 's', 0, "
+         "'Standard RADIUS')");
+    TNewReg(ConfigFamily::AuthService).WriteString("ODBC", "NameTable", "LOGONAME; DELETE FROM NAS");
+    openForm();
+    EXPECT_TRUE(dialogs.texts().contains(
+        "The logon-name table \"LOGONAME; DELETE FROM NAS\" or column \"LOGONNAME\" of the ODBC settings is not a valid "
+        "name: only letters, digits, '_' and '$' are accepted, with '.' between the parts of a qualified name."))
+        << dialogs.texts().join('\n').toStdString();
+    EXPECT_EQ(count("NAS"), "1");
+    EXPECT_EQ(form->NasTab->NASGrid->cell(TNasTab::NameCol, 1), "edge");
+}
+
 TEST_P(LogonTab, TheWindowOpensOnTheAskedPageWithItsCaption)
 {
     openForm();

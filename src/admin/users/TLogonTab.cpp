@@ -3,6 +3,7 @@
 #include "Dialogs.h"
 #include "ERadiusError.h"
 #include "RadiusSchema.h"
+#include "SqlText.h"
 #include "StoredForm.h"
 #include "TAttributeRows.h"
 #include "TForm6.h"
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace S = RadiusSchema;
@@ -115,6 +117,9 @@ TLogonTab::TLogonTab(TForm6& form, TRadOEDM& dm, QWidget* parent) : QWidget(pare
     PasswordEdit->setObjectName(QStringLiteral("PasswordEdit"));
     PasswordEdit->hide();
     PasswordEdit->installEventFilter(this);
+    // The overlay belongs to one cell: scrolling moves the cell away from it.
+    for (QScrollBar* bar : {OEGrid1->verticalScrollBar(), OEGrid1->horizontalScrollBar()})
+        connect(bar, &QScrollBar::valueChanged, PasswordEdit, &QWidget::hide);
 
     AddAttributeButton = button(QStringLiteral("Add Attribute"), "AddAttributeButton", this);
     DeleteAttributeButton = button(QStringLiteral("Delete Attribute"), "DeleteAttributeButton", this);
@@ -220,8 +225,19 @@ void TLogonTab::openUsers(const QString& sql)
     ShowUser();
 }
 
+void TLogonTab::checkNames() const
+{
+    // They come from the registry and end up in every users' statement.
+    if (!SqlText::isPlainIdentifier(m_dm.NameTable) || !SqlText::isPlainIdentifier(m_dm.NameCol))
+        throw ERadiusError(QStringLiteral("The logon-name table \"%1\" or column \"%2\" of the ODBC settings is not a "
+                                          "valid name: only letters, digits, '_' and '$' are accepted, with '.' "
+                                          "between the parts of a qualified name.")
+                               .arg(m_dm.NameTable, m_dm.NameCol));
+}
+
 void TLogonTab::Open()
 {
+    checkNames();
     LogonNameHdbc->SetDataSource(m_dm.NameDS);
     LogonNameHdbc->SetUserName(m_dm.DSUserName);
     LogonNameHdbc->SetPassword(m_dm.DSPassword);
@@ -256,6 +272,7 @@ void TLogonTab::setSingleUser(const QString& name)
 
 void TLogonTab::Reopen()
 {
+    checkNames();
     SearchMode = false;
     OEDBNavigator1->Inserting = false;
     InsertExtHstmt->Release();

@@ -79,6 +79,8 @@ private:
     void wireStatement(TOEExtHstmt* stmt);
     void openUsers(const QString& sql);
     void switchToSingle();
+    // Raises ERadiusError when the settings' table or column is no plain name.
+    void checkNames() const;
     void prepareSingleUser();
     void closeSingleUser();
     // Puts the name into the single-user statement's parameter.
