@@ -45,7 +45,7 @@ TForm6::TForm6(TRadOEDM& dm, QWidget* owner) : QDialog(owner), m_dm(dm)
     PageControl1->addTab(GroupTab, QStringLiteral("Group Attributes"));
     PageControl1->addTab(NasTab, QStringLiteral("NAS Configuration"));
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int) {
-        if (PageControl1->currentWidget() == GroupTab) GroupTab->SelectGroup(GroupTab->GroupList->FixedRows());
+        if (PageControl1->currentWidget() == GroupTab) GroupTab->ShowFirstGroup();
     });
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(PageControl1);

@@ -157,6 +157,12 @@ void TGroupTab::SelectGroup(int row)
     m_lastRow = row;
 }
 
+void TGroupTab::ShowFirstGroup()
+{
+    m_lastRow = 0;
+    SelectGroup(GroupList->FixedRows());
+}
+
 void TGroupTab::RefreshRows()
 {
     try {

@@ -32,6 +32,8 @@ public:
 
     // A row of the group list became current (also row 1 when the tab shows).
     void SelectGroup(int row);
+    // The tab became active: the first group's rows, read anew.
+    void ShowFirstGroup();
     void AddGroupClick();
     void DeleteGroupClick();
     void DeleteAttributeClick();
