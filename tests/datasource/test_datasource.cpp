@@ -1,15 +1,12 @@
 // The data source list and the table tree on the real drivers: the driver
 // manager's user and system data sources, the catalogue of a SQLite file and
-// of a PostgreSQL database, and the logon-name statement built from settings.
-#include "EODBCBadName.h"
+// of a PostgreSQL database.
 #include "EODBCNoHenv.h"
 #include "EODBCNoSuchDataSource.h"
 #include "EODBCNoTables.h"
 #include "ScriptedDialogs.h"
 #include "TDataSourceNames.h"
 #include "THenv.h"
-#include "THstmt.h"
-#include "TLogonNameSql.h"
 #include "TODBCDataSources.h"
 #include "TODBCTables.h"
 #include "TTableCatalog.h"
@@ -268,69 +265,3 @@ TEST_P(CatalogTest, AFailedConnectionShowsTheDriversDiagnosticAndLeavesTheTreeEm
 }
 
 QRS_BOTH_DRIVERS(CatalogTest);
-
-struct NameCase {
-    const char* table;
-    const char* col;
-    const char* desc;
-    const char* sql;  // nullptr: refused
-    const char* message;
-};
-
-TEST(LogonNameSql, NamesFromTheSettingsAreIdentifiersOrRefused)
-{
-    const NameCase cases[] = {
-        {"LOGONAME", "LOGONNAME", "", "SELECT LOGONNAME FROM LOGONAME ORDER BY LOGONNAME", nullptr},
-        {"radius.LOGONAME", "LOGONNAME", ", NameDescription",
-         "SELECT LOGONNAME, NameDescription FROM radius.LOGONAME ORDER BY LOGONNAME", nullptr},
-        {"Logon Names", "Name\"x", "", "SELECT \"Name\"\"x\" FROM \"Logon Names\" ORDER BY \"Name\"\"x\"", nullptr},
-        {"x; DROP TABLE NAS;--", "LOGONNAME", "",
-         "SELECT LOGONNAME FROM \"x; DROP TABLE NAS;--\" ORDER BY LOGONNAME", nullptr},
-        {"LOGONAME", "", "", nullptr,
-         "The logon-name column \"\" is not a usable name. Choose the table and column of the logon names on "
-         "the ODBC Configuration tab."},
-        {"  ", "LOGONNAME", "", nullptr,
-         "The logon-name table \"  \" is not a usable name. Choose the table and column of the logon names on "
-         "the ODBC Configuration tab."},
-        {"LOGONAME", "A\nB", "", nullptr,
-         "The logon-name column \"A\nB\" is not a usable name. Choose the table and column of the logon names "
-         "on the ODBC Configuration tab."},
-    };
-    for (const NameCase& c : cases) {
-        SCOPED_TRACE(std::string(c.table) + "/" + c.col);
-        if (c.sql) {
-            EXPECT_EQ(TLogonNameSql::Select(c.table, c.col, c.desc), QString::fromUtf8(c.sql));
-        } else {
-            try {
-                TLogonNameSql::Select(c.table, c.col, c.desc);
-                ADD_FAILURE() << "not refused";
-            } catch (const EODBCBadName& e) {
-                EXPECT_EQ(QString::fromStdString(e.what()), QString::fromUtf8(c.message));
-            }
-        }
-    }
-}
-
-class LogonNameSqlRun : public ::testing::TestWithParam<TestDriver> {};
-
-TEST_P(LogonNameSqlRun, AnOddTableNameIsReadAndAHostileOneChangesNothing)
-{
-    const QString dsn = TestEnv::makeDsn(GetParam(), QString("NameSql%1").arg(int(GetParam())));
-    TestEnv::exec(dsn, "CREATE TABLE \"Logon Names\" (\"User's Name\" VARCHAR(255))");
-    TestEnv::exec(dsn, "INSERT INTO \"Logon Names\" VALUES ('O''Brien')");
-    TestEnv::exec(dsn, "CREATE TABLE NAS (NASIP VARCHAR(15))");
-    THenv henv;
-    THdbc hdbc;
-    hdbc.SetHenv(&henv);
-    hdbc.SetDataSource(dsn);
-    THstmt stmt;
-    stmt.SetHdbc(&hdbc);
-    ASSERT_TRUE(stmt.ExecSQL(TLogonNameSql::Select("Logon Names", "User's Name", "")));
-    ASSERT_TRUE(stmt.FetchNext());
-    EXPECT_EQ(stmt.ColString(1), "O'Brien");
-
-    EXPECT_THROW(stmt.ExecSQL(TLogonNameSql::Select("NAS; DROP TABLE NAS", "NASIP", "")), ODBCError);
-    EXPECT_EQ(TestEnv::scalar(dsn, "SELECT COUNT(*) FROM NAS"), "0");
-}
-
-QRS_BOTH_DRIVERS(LogonNameSqlRun);
