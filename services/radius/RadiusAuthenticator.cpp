@@ -115,7 +115,8 @@ bool RadiusAuthenticator::ensureClients()
         return true;
     } catch (const RadiusStoreError& e) {
         if (m_shared.serviceLog)
-            m_shared.serviceLog(QStringLiteral("cannot read the NAS table, no request is answered: %1").arg(e.message()));
+            m_shared.serviceLog(QStringLiteral("cannot read the NAS table of data source \"%1\", no request is answered: %2")
+                                    .arg(m_shared.settings.radiusDS, e.message()));
         return false;
     }
 }

@@ -2,7 +2,7 @@
 
 #include "InstanceDir.h"
 #include "RadiusPacket.h"
-#include "TNewReg.h"
+#include "TServiceKeyReader.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -10,7 +10,7 @@
 RadiusSettings RadiusSettings::load()
 {
     namespace V = ConfigValues;
-    TNewReg reg(ConfigFamily::AuthService);
+    TServiceKeyReader reg(ConfigFamily::AuthService);
     RadiusSettings s;
     s.nameDS = reg.ReadString(V::NameDS);
     s.nameTable = reg.ReadString(V::NameTable);

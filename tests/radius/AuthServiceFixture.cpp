@@ -98,12 +98,20 @@ void AuthServiceFixture::shareDatabase()
     // what stays is given to the instance directory's group, as set-up does.
     conn->Release();
     struct stat dir {};
-    if (GetParam() != TestDriver::SQLite || ::stat(QFile::encodeName(mgr.instanceDir()).constData(), &dir) != 0)
-        return;
-    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
-        const QByteArray f = QFile::encodeName(databaseFile() + suffix);
+    if (::stat(QFile::encodeName(mgr.instanceDir()).constData(), &dir) != 0) return;
+    auto share = [&](const QString& file) {
+        const QByteArray f = QFile::encodeName(file);
         if (::chown(f.constData(), uid_t(-1), dir.st_gid) == 0) ::chmod(f.constData(), 0660);
+    };
+    // The driver manager opens the data source file for writing even to read it.
+    share(qEnvironmentVariable("ODBCINI"));
+    if (GetParam() != TestDriver::SQLite) {
+        // The run's server listens in a folder of its own; the services' group may enter it.
+        const QByteArray sockets = QFile::encodeName(TestEnv::pgSocketDir());
+        if (::chown(sockets.constData(), uid_t(-1), dir.st_gid) == 0) ::chmod(sockets.constData(), 0750);
+        return;
     }
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) share(databaseFile() + suffix);
 }
 
 void AuthServiceFixture::startDebugRun()
@@ -134,7 +142,6 @@ QString AuthServiceFixture::endDebugRun()
 
 void AuthServiceFixture::startService()
 {
-    if (qEnvironmentVariableIsSet("QRS_AUTHSVC_TEST_DEBUGRUN")) return startDebugRun();
     shareDatabase();
     ASSERT_EQ(mgr.run(QStringLiteral("authsvc"), {QStringLiteral("-install")}).exitCode, 0);
     const ProcResult r = mgr.qrssc({QStringLiteral("start"), Auth});
