@@ -177,6 +177,28 @@ TEST_P(GroupTab, AFailingStepOfAGroupDeleteLeavesEverythingAsItWas)
     EXPECT_EQ(count("ATTDB", "ATTID = 700"), "1");
 }
 
+TEST_P(GroupTab, RenamesAreWrittenByUpdateAndSortsReorderBothGrids)
+{
+    exec("INSERT INTO ATTDB (ATTID, ATTEncoding, ATTName, ATTType, ATTVendor) VALUES (700, 1700, 'STAFF', 'integer', 1609)");
+    exec("INSERT INTO ATTDB (ATTID, ATTEncoding, ATTName, ATTType, ATTVendor) VALUES (701, 1701, 'ADMINS', 'integer', 1609)");
+    exec("INSERT INTO ATTGRP (GroupID, GroupName) VALUES (700, 'STAFF')");
+    exec("INSERT INTO ATTGRP (GroupID, GroupName) VALUES (701, 'ADMINS')");
+    exec("INSERT INTO ATTGRPDT (GroupID, ATTID, ATTValue, AttOrder, ATTRequired) VALUES (700, 1, 'b', 0, 0)");
+    exec("INSERT INTO ATTGRPDT (GroupID, ATTID, ATTValue, AttOrder, ATTRequired) VALUES (700, 6, 'a', 0, 0)");
+    openForm();
+    showGroupPage();
+    tab()->SortGroupsClick("SELECT GroupID, GroupName FROM ATTGRP ORDER BY GroupName");
+    EXPECT_EQ(tab()->GroupList->cell(TGroupTab::GroupNameCol, 1), "ADMINS");
+    select(700);
+    tab()->SortRowsClick("G.AttValue");
+    EXPECT_EQ(tab()->GroupDTGrid->cell(TGroupTab::ValueCol, 1), "a");
+    EXPECT_EQ(tab()->GroupDTGrid->cell(TGroupTab::ValueCol, 2), "b");
+    tab()->GroupList->commitCellText(TGroupTab::GroupNameCol, groupRow(700), "Staff O'Hara");
+    tab()->UpdateGroupClick();
+    EXPECT_EQ(scalar("SELECT GroupName FROM ATTGRP WHERE GroupID = 700"), "Staff O'Hara");
+    EXPECT_TRUE(dialogs.shown().isEmpty()) << dialogs.texts().join('\n').toStdString();
+}
+
 TEST_P(NasTab, AddingTheDefaultAddressStoresTheStartingSecretAndMarksTheChange)
 {
     openForm();

@@ -278,6 +278,21 @@ TEST_P(LogonTab, DeletingAUserTakesItsRowsAndMembershipsOnly)
     EXPECT_EQ(tab()->OEGrid1->cell(TLogonTab::ValueCol, 1), "alice");
 }
 
+TEST_P(LogonTab, TheSortButtonsReorderTheAttributeRows)
+{
+    addUser("alice");
+    addUserRow("alice", 1, "zz");
+    addUserRow("alice", 6, "aa");
+    openForm();
+    showLogonPage();
+    EXPECT_EQ(tab()->OEGrid1->cell(TLogonTab::AttributeCol, 1), "SERVICE-TYPE");
+    tab()->ValueSortButton->click();
+    EXPECT_EQ(tab()->OEGrid1->cell(TLogonTab::ValueCol, 1), "aa");
+    tab()->AttributeSortButton->click();
+    EXPECT_EQ(tab()->OEGrid1->cell(TLogonTab::AttributeCol, 1), "SERVICE-TYPE");
+    expectNoMessages();
+}
+
 TEST_P(LogonTab, TheDescriptionIsWrittenByUpdate)
 {
     addUser("alice");
