@@ -265,3 +265,26 @@ TEST_P(CatalogTest, AFailedConnectionShowsTheDriversDiagnosticAndLeavesTheTreeEm
 }
 
 QRS_BOTH_DRIVERS(CatalogTest);
+
+TEST(Catalog, ATableWhoseColumnsTheDriverRefusesIsStillListed)
+{
+    // A SQLite view over a table that has gone: the driver cannot list its columns.
+    const QString dsn = TestEnv::makeDsn(TestDriver::SQLite, "BrokenView");
+    TestEnv::exec(dsn, "CREATE TABLE GONE (A INTEGER)");
+    TestEnv::exec(dsn, "CREATE VIEW ORPHAN AS SELECT A FROM GONE");
+    TestEnv::exec(dsn, "DROP TABLE GONE");
+    TestEnv::exec(dsn, "CREATE TABLE KEPT (B INTEGER)");
+    ScriptedDialogs dialogs;
+    THenv henv;
+    TODBCTables tree;
+    tree.SetHenv(&henv);
+    tree.ShowIndexes = false;
+    tree.SetDataSource(dsn);
+    EXPECT_TRUE(dialogs.shown().isEmpty()) << dialogs.lastText().toStdString();
+    QStringList listed = lower(topLevel(tree));
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{"kept", "orphan"}));
+    EXPECT_EQ(lower(children(branch(tree, "KEPT", "Columns"))), QStringList{"b"});
+    ASSERT_NE(branch(tree, "ORPHAN", "Columns"), nullptr);
+    EXPECT_EQ(children(branch(tree, "ORPHAN", "Columns")), QStringList{});
+}
