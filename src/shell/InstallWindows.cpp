@@ -8,6 +8,7 @@
 #include "InstallWindows.h"
 
 #include "ConsoleWindows.h"
+#include "TForm6.h"
 #include "TLogForm.h"
 #include "TNewPassFrm.h"
 #include "TRadOEDM.h"
@@ -19,6 +20,7 @@ void installConsoleWindows(ConsoleWindows& windows)
         TRadOEDM* dm = TRadOEDM::instance();
         return ChangeServerPassword(owner, title, dm ? dm->Hdbc1 : nullptr);
     };
+    windows.users = RunUserAndNasWindow;
     windows.logs = [](QWidget* owner) {
         if (TRadOEDM* dm = TRadOEDM::instance()) ShowLogViewer(owner, dm->Hdbc1);
     };
