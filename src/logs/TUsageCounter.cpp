@@ -1,6 +1,7 @@
 #include "TUsageCounter.h"
 
 #include "TDateText.h"
+#include "THdbc.h"
 #include "THstmt.h"
 
 #include <algorithm>
@@ -70,33 +71,48 @@ qint64 msOf(const TIMESTAMP_STRUCT& t)
 }
 }  // namespace
 
-QList<qint64> TUsageCounter::countFromTimes(const QList<TPlotBucket>& buckets)
+QString TUsageCounter::groupedStatement(RadiusSchema::Log log, const QString& unit)
 {
-    if (!m_times) {
-        m_times = prepare(timesStatement(m_log));
-        m_times->SetExtendedFetch(true);
-        m_times->SetRowSetSize(256);
+    const QString t = RadiusSchema::logTimeColumn(log);
+    return QStringLiteral("SELECT date_trunc('") + unit + QStringLiteral("', ") + t +
+           QStringLiteral("), COUNT (RequestID) FROM ") + RadiusSchema::logTable(log) + QStringLiteral(" WHERE ") + t +
+           QStringLiteral(" >= ? And ") + t + QStringLiteral(" < ? GROUP BY 1");
+}
+
+bool TUsageCounter::groupsOnServer()
+{
+    if (m_server < 0) {
+        if (!m_hdbc->Connected()) m_hdbc->Connect();
+        char name[64] = {};
+        SQLSMALLINT len = 0;
+        const SQLRETURN rc = SQLGetInfo(m_hdbc->Handle(), SQL_DBMS_NAME, name, sizeof name, &len);
+        m_server = SQL_SUCCEEDED(rc) && QByteArray(name).contains("PostgreSQL") ? 1 : 0;
     }
+    return m_server == 1;
+}
+
+QList<qint64> TUsageCounter::countFromRows(THstmt& stmt, const QList<TPlotBucket>& buckets, bool counted)
+{
     std::vector<qint64> lowers;
     for (const TPlotBucket& b : buckets) lowers.push_back(msOf(b.lower));
     const qint64 end = msOf(buckets.back().upper);
     QList<qint64> counts(buckets.size(), 0);
-    m_times->Execute();
-    while (m_times->FetchNext()) {
-        const ColumnBinding* col = m_times->ColRecord(1);
-        for (int r = 0; r < int(m_times->RowsFetched()); ++r) {
+    stmt.Execute();
+    while (stmt.FetchNext()) {
+        const ColumnBinding* col = stmt.ColRecord(1);
+        for (int r = 0; r < int(stmt.RowsFetched()); ++r) {
             if (col->Indicators[size_t(r)] == SQL_NULL_DATA) continue;
             qint64 at;
             if (col->CType == SQL_C_TIMESTAMP) {
                 at = msOf(*static_cast<const TIMESTAMP_STRUCT*>(col->Element(r)));
             } else {
-                const QDateTime t = TDateText::readGridTime(m_times->ColText(1, r + 1));
+                const QDateTime t = TDateText::readGridTime(stmt.ColText(1, r + 1));
                 if (!t.isValid()) continue;
                 at = msOf(t);
             }
             if (at < lowers.front() || at >= end) continue;
             const auto i = std::upper_bound(lowers.begin(), lowers.end(), at) - lowers.begin() - 1;
-            ++counts[i];
+            counts[i] += counted ? stmt.ColText(2, r + 1).toLongLong() : 1;
         }
     }
     return counts;
@@ -107,13 +123,35 @@ QList<qint64> TUsageCounter::count(const QList<TPlotBucket>& buckets,
 {
     QList<qint64> counts;
     if (buckets.isEmpty()) return counts;
-    const qint64 total = countSpan(buckets.front().lower, buckets.back().upper);
-    if (total <= ReadThreshold) {
-        // The bound buffers still hold the span.
-        counts = total > 0 ? countFromTimes(buckets) : QList<qint64>(buckets.size(), 0);
+    auto told = [&] {
         if (onPoint)
             for (int i = 0; i < counts.size(); ++i) onPoint(i, counts[i]);
         return counts;
+    };
+    toTimestampText(buckets.front().lower, m_lower);
+    toTimestampText(buckets.back().upper, m_upper);
+    if (groupsOnServer()) {
+        const qint64 width = buckets.front().lower.secsTo(buckets.front().upper);
+        const QString unit = width <= 60 ? QStringLiteral("minute") : width <= 3600 ? QStringLiteral("hour") : QStringLiteral("day");
+        if (!m_grouped || unit != m_groupedUnit) {
+            m_grouped = prepare(groupedStatement(m_log, unit));
+            m_grouped->SetExtendedFetch(true);
+            m_grouped->SetRowSetSize(64);
+            m_groupedUnit = unit;
+        }
+        counts = countFromRows(*m_grouped, buckets, true);
+        return told();
+    }
+    const qint64 total = countSpan(buckets.front().lower, buckets.back().upper);
+    if (total <= ReadThreshold) {
+        if (total > 0 && !m_times) {
+            m_times = prepare(timesStatement(m_log));
+            m_times->SetExtendedFetch(true);
+            m_times->SetRowSetSize(256);
+        }
+        // The bound buffers still hold the span.
+        counts = total > 0 ? countFromRows(*m_times, buckets, false) : QList<qint64>(buckets.size(), 0);
+        return told();
     }
     for (int i = 0; i < buckets.size(); ++i) {
         const qint64 n = countSpan(buckets[i].lower, buckets[i].upper);

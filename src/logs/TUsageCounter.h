@@ -1,6 +1,7 @@
 #pragma once
 // Counts the entries of one log per time bucket, the bounds bound as
-// timestamp parameters and counts read as 64-bit integers. The whole span is
+// timestamp parameters and counts read as 64-bit integers. PostgreSQL groups
+// the span's entries by bucket in one statement. Elsewhere the span is
 // counted first: a span of few entries has their times read once and counted
 // per bucket here (one round trip instead of one per bucket), a busier one
 // gets one COUNT per bucket, which the database answers from its time index.
@@ -31,6 +32,10 @@ public:
     static QString statement(RadiusSchema::Log log);
     // "SELECT RTime FROM REQLOG WHERE RTime >= ? And RTime < ?" and the like.
     static QString timesStatement(RadiusSchema::Log log);
+    // PostgreSQL: "SELECT date_trunc('minute', RTime), COUNT (RequestID) FROM REQLOG
+    // WHERE RTime >= ? And RTime < ? GROUP BY 1" for buckets of a minute, and
+    // 'hour' and 'day' the same way.
+    static QString groupedStatement(RadiusSchema::Log log, const QString& unit);
 
     // onPoint(i, count) after each bucket i.
     QList<qint64> count(const QList<TPlotBucket>& buckets,
@@ -42,11 +47,15 @@ public:
 private:
     std::unique_ptr<THstmt> prepare(const QString& sql);
     qint64 countSpan(const QDateTime& lower, const QDateTime& upper);
-    QList<qint64> countFromTimes(const QList<TPlotBucket>& buckets);
+    QList<qint64> countFromRows(THstmt& stmt, const QList<TPlotBucket>& buckets, bool counted);
+    bool groupsOnServer();
 
     THdbc* m_hdbc;
     RadiusSchema::Log m_log;
     std::unique_ptr<THstmt> m_stmt;
     std::unique_ptr<THstmt> m_times;
+    std::unique_ptr<THstmt> m_grouped;
+    QString m_groupedUnit;
+    int m_server = -1;  // groups on the server: -1 not known yet
     char m_lower[32] = {}, m_upper[32] = {};
 };
