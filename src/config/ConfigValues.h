@@ -97,6 +97,8 @@ inline constexpr ConfigValue FormLeft{F::Console, nullptr, "Left", K::Integer, n
 // Indices of the checked filter menu entries, each as decimal text and one blank.
 inline constexpr ConfigValue FilterItems{F::Console, "Attribute Filters", "Items", K::String, ""};
 inline constexpr ConfigValue FilterText{F::Console, "Attribute Filters", "Filter", K::String, ""};
+// The shared secret a NAS added in the users window starts with.
+inline constexpr ConfigValue NewNasSecret{F::Console, "NAS", "New NAS Secret", K::String, "ReplaceNow"};
 
 // Token initializer key; the DEFAULTS strings hold the text of a list selection.
 inline constexpr ConfigValue TokenPort{F::TokenInitializer, "COMM", "Port", K::Integer, "2"};
@@ -125,7 +127,7 @@ inline constexpr ConfigValue kAll[] = {
     PagerNumber, PagerServiceNumber, ModemPort, ModemBaud, ModemInitStr, ModemDialStr,
     EncryptionPassword, RequireMessageAuthenticator, RequireMessageAuthenticatorNas,
     AcctThreads, AcctUDPPort,
-    FormTop, FormLeft, FilterItems, FilterText,
+    FormTop, FormLeft, FilterItems, FilterText, NewNasSecret,
     TokenPort, TokenUseDefaults, TokenPinFeedback, TokenUserChangePin, TokenPinTries,
     TokenPinLength, TokenDisplayFormat, TokenTelephoneFormat, TokenLanguage,
     TokenNumberOfKeys, TokenRandomKeys, TokenWeakKeys, TokenFullChallenge, TokenDisplayId,

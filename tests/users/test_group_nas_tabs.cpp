@@ -11,6 +11,7 @@
 #include "TNasTab.h"
 #include "TOEGrid.h"
 #include "TRadOEDM.h"
+#include "TNewReg.h"
 #include "TSecretDelegate.h"
 
 #include <QLineEdit>
@@ -217,6 +218,14 @@ TEST_P(NasTab, AddingTheDefaultAddressStoresTheStartingSecretAndMarksTheChange)
     const int row = nasRow("0.0.0.0");
     ASSERT_GT(row, 0);
     EXPECT_EQ(tab()->NASGrid->cell(TNasTab::VendorCol, row), "Standard RADIUS");
+
+    // The starting secret is a setting of the console.
+    TNewReg(ConfigFamily::Console).WriteString("NAS", "New NAS Secret", "Chosen-1");
+    dialogs.input("10.0.0.2");
+    dialogs.input("second");
+    tab()->AddClick();
+    TNewReg(ConfigFamily::Console).WriteString("NAS", "New NAS Secret", "ReplaceNow");
+    EXPECT_EQ(scalar("SELECT Secret FROM NAS WHERE NASIPAddress = '10.0.0.2'"), "Chosen-1");
 }
 
 TEST_P(NasTab, ABadAddressOrACancelledNameAddsNothing)

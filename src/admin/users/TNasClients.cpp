@@ -12,9 +12,9 @@ QString TNasClients::DefaultSecret()
 {
     try {
         TNewReg reg(ConfigFamily::Console);
-        return reg.ReadString(NewNasSecret);
+        return reg.ReadString(ConfigValues::NewNasSecret);
     } catch (const std::exception&) {
-        return NewNasSecret.defaultString();
+        return ConfigValues::NewNasSecret.defaultString();
     }
 }
 
