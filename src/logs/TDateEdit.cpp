@@ -39,7 +39,8 @@ void TDateEdit::keyPressEvent(QKeyEvent* e)
         return;
     }
     const QString typed = e->text();
-    if (typed.size() == 1 && (typed[0] == u'+' || typed[0] == u'-')) {
+    // A read-only field changes only through its pop-up.
+    if (!isReadOnly() && typed.size() == 1 && (typed[0] == u'+' || typed[0] == u'-')) {
         const QString moved = TDateEntry::step(text(), typed[0] == u'+' ? 1 : -1, DateFormat);
         if (!moved.isNull()) setText(moved);
         selectAll();

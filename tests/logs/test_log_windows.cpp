@@ -306,6 +306,12 @@ TEST(DateEdit, TypingRules)
     EXPECT_EQ(dialogs.shown()[0].buttons, Dialogs::OkOnly);
     EXPECT_EQ(e.text(), "02/30/98");
 
+    e.setText("12/31/98");
+    e.setReadOnly(true);
+    QTest::keyClicks(&e, "+1");
+    EXPECT_EQ(e.text(), "12/31/98");
+    e.setReadOnly(false);
+
     e.clear();
     EXPECT_TRUE(e.Validate());
     e.RequiredField = true;

@@ -11,6 +11,7 @@
 #include "THstmt.h"
 #include "TNewReg.h"
 #include "TOEGrid.h"
+#include "TRadOEDM.h"
 #include "TSessionQuery.h"
 #include "Tsessionfrm.h"
 
@@ -111,6 +112,15 @@ TEST_P(Sessions, TheQueryBindsTheNameAndBothDates)
     while (stmt.FetchNext()) ids << stmt.ColString(2);
     ids.sort();
     EXPECT_EQ(ids, QStringList({"s-1998-01-02", "s-1998-01-30"}));
+}
+
+TEST_P(Sessions, WithoutADescriptionColumnTheDescriptionsStayEmpty)
+{
+    db->dm->NameDescCol.clear();
+    Tsessionfrm f(nullptr, *db->dm);
+    EXPECT_EQ(column(f.LogonNameGrid, 1), QStringList({"alice", "bob"}));
+    EXPECT_EQ(column(f.LogonNameGrid, 2), QStringList({"", ""}));
+    EXPECT_EQ(f.LogonNameGrid->Columns().at(2).Title, "Description");
 }
 
 QRS_BOTH_DRIVERS(Sessions);
