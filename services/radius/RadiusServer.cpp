@@ -4,6 +4,7 @@
 #include "RadiusAuthenticator.h"
 #include "RadiusClients.h"
 #include "RadiusLogWriter.h"
+#include "RadiusUserStore.h"
 #include "ServiceLog.h"
 #include "TokenChallenges.h"
 
@@ -58,6 +59,17 @@ bool RadiusServer::start(int socketFd, int threads, QString* reason)
     m_shared->clients = m_clients.get();
     m_shared->challenges = m_challenges.get();
     m_shared->logWriter = m_logWriter.get();
+    // The NAS table is read now; when the database is away, the first
+    // request after it is back reads it.
+    try {
+        RadiusUserStore store(m_shared->settings);
+        const QList<RadiusClient> clients = store.loadClients();
+        m_clients->setClients(clients);
+        m_log.write(QStringLiteral("%1 NAS client(s) read").arg(clients.size()));
+    } catch (const RadiusStoreError& e) {
+        m_log.write(QStringLiteral("cannot read the NAS table of data source \"%1\" at start: %2")
+                        .arg(m_shared->settings.radiusDS, e.message()));
+    }
     m_stopping = false;
     for (int i = 0; i < qMax(1, threads); ++i) m_workers.emplace_back([this] { work(); });
     return true;

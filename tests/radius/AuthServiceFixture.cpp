@@ -9,6 +9,7 @@
 #include "THstmt.h"
 #include "TNewReg.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QNetworkDatagram>
@@ -111,7 +112,9 @@ void AuthServiceFixture::shareDatabase()
         if (::chown(sockets.constData(), uid_t(-1), dir.st_gid) == 0) ::chmod(sockets.constData(), 0750);
         return;
     }
-    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) share(databaseFile() + suffix);
+    const QDir instance(mgr.instanceDir());
+    for (const QString& f : instance.entryList({QStringLiteral("*.db"), QStringLiteral("*.db-wal"), QStringLiteral("*.db-shm")}))
+        share(instance.filePath(f));
 }
 
 void AuthServiceFixture::startDebugRun()

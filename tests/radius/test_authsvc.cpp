@@ -132,6 +132,25 @@ TEST_P(AuthService, CheckItemsMustBeInTheRequest)
     }
 }
 
+TEST_P(AuthService, LogonNamesComeFromTheirOwnDataSource)
+{
+    // The logon-name table in another database; the RADIUS database's own stays empty.
+    QMap<QString, QString> options;
+    if (GetParam() == TestDriver::SQLite) options.insert("Database", mgr.instanceDir() + "/names.db");
+    const QString names = TestEnv::makeDsn(GetParam(), dsn + "NAMES", options);
+    TestEnv::exec(names, "CREATE TABLE USERS (LOGIN VARCHAR(255) NOT NULL PRIMARY KEY)");
+    TestEnv::exec(names, "INSERT INTO USERS (LOGIN) VALUES ('carol')");
+    setValue("ODBC", "NameDS", names);
+    setValue("ODBC", "NameTable", "USERS");
+    setValue("ODBC", "NameCol", "LOGIN");
+    addUser("carol", {{2, "pw", 1}});
+    addUser("dave", {{2, "pw", 1}});  // in the RADIUS database's table only
+    sql("DELETE FROM LOGONAME");
+    ASSERT_NO_FATAL_FAILURE(startService());
+    EXPECT_EQ(radclient({"User-Name = carol", "User-Password = pw"}).reply, "Access-Accept");
+    EXPECT_EQ(radclient({"User-Name = dave", "User-Password = pw"}).reply, "Access-Reject");
+}
+
 TEST_P(AuthService, OnlyKnownUnblockedNasClientsWithTheirSecretAreAnswered)
 {
     addUser("bob", {{2, "pw", 1}});
