@@ -25,6 +25,7 @@ std::function<int(TPlotFrm&)> TLogForm::showPlot = [](TPlotFrm& w) { return w.ex
 
 namespace {
 constexpr int kColumnWidth = 110;
+constexpr int kTimeColumnWidth = 170;  // "dd/mm/yyyy  hh:mm:ss.f" whole
 
 QToolButton* toolButton(QWidget* parent, const char* name, const QString& hint, QStyle::StandardPixmap icon)
 {
@@ -89,11 +90,12 @@ QWidget* TLogForm::makeTab(int t)
     v->setSpacing(0);
     auto* header = new QHBoxLayout;
     header->setSpacing(0);
+    auto width = [&spec](int gridColumn) { return gridColumn == spec.timeColumn ? kTimeColumnWidth : kColumnWidth; };
     QList<QPushButton*> buttons;
     for (const TOrderButtonSpec& b : spec.buttons) {
         auto* button = new QPushButton(b.caption, page);
         button->setObjectName(b.name);
-        button->setFixedWidth(kColumnWidth);
+        button->setFixedWidth(width(int(buttons.size()) + 1));
         button->setAutoDefault(false);
         connect(button, &QPushButton::clicked, this, [this, t, button] { OrderButtonClick(t, button); });
         header->addWidget(button);
@@ -113,7 +115,7 @@ QWidget* TLogForm::makeTab(int t)
     TColumns& cols = grid->Columns();
     cols[0] = TColumn::marker();
     cols[0].Width = 0;
-    for (int c = 0; c < spec.titles.size(); ++c) cols[c + 1] = TColumn::text(spec.titles[c], kColumnWidth);
+    for (int c = 0; c < spec.titles.size(); ++c) cols[c + 1] = TColumn::text(spec.titles[c], width(c + 1));
     grid->applyColumns();
     grid->setSQL(RadiusSchema::logGrid(spec.log));
     v->addWidget(grid, 1);
