@@ -12,7 +12,7 @@
 
 #include <cstdio>
 #include <netinet/in.h>
-#include <poll.h>
+#include <sys/time.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -35,6 +35,10 @@ DatagramServiceFactory RadiusServer::factory()
 bool RadiusServer::start(int socketFd, int threads, QString* reason)
 {
     m_fd = socketFd;
+    // Workers sleep in recvfrom (one is woken per datagram) and look at the
+    // stop flag at least this often.
+    timeval wait{0, PollMs * 1000};
+    ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
     m_shared = std::make_unique<RadiusShared>();
     try {
         m_shared->settings = RadiusSettings::load();
@@ -91,11 +95,9 @@ void RadiusServer::work()
     RadiusAuthenticator authenticator(*m_shared);
     QByteArray buffer(65536, '\0');
     while (!m_stopping) {
-        pollfd p{m_fd, POLLIN, 0};
-        if (::poll(&p, 1, PollMs) <= 0) continue;
         sockaddr_in from{};
         socklen_t fromLen = sizeof from;
-        const ssize_t n = ::recvfrom(m_fd, buffer.data(), size_t(buffer.size()), MSG_DONTWAIT,
+        const ssize_t n = ::recvfrom(m_fd, buffer.data(), size_t(buffer.size()), 0,
                                      reinterpret_cast<sockaddr*>(&from), &fromLen);
         if (n < 0 || from.sin_family != AF_INET) continue;
         const QByteArray answer = authenticator.handle(QByteArray(buffer.constData(), n),
