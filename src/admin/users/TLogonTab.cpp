@@ -235,15 +235,16 @@ void TLogonTab::checkNames() const
                                .arg(m_dm.NameTable, m_dm.NameCol));
 }
 
-void TLogonTab::Open()
+void TLogonTab::Open() { openOn(QLatin1String(S::UserAttributeGrid)); }
+
+void TLogonTab::openOn(const QString& gridSql)
 {
     checkNames();
     LogonNameHdbc->SetDataSource(m_dm.NameDS);
     LogonNameHdbc->SetUserName(m_dm.DSUserName);
     LogonNameHdbc->SetPassword(m_dm.DSPassword);
-    OEGrid1->setSQL(QLatin1String(S::UserAttributeGrid));
+    OEGrid1->setSQL(gridSql);
     OEGrid1->BindParam(1, SQL_C_CHAR, LogonNameParam, SQL_CHAR);
-    OEEdit1->clear();
     openUsers(S::logonNameSelectAll(m_dm.NameCol, m_dm.NameDescCol, m_dm.NameTable));
 }
 
@@ -272,20 +273,14 @@ void TLogonTab::setSingleUser(const QString& name)
 
 void TLogonTab::Reopen()
 {
-    checkNames();
     SearchMode = false;
     OEDBNavigator1->Inserting = false;
     InsertExtHstmt->Release();
     m_singlePrepared = false;
     Hstmt1->Release();
     LogonNameHdbc->Release();
-    LogonNameHdbc->SetDataSource(m_dm.NameDS);
-    LogonNameHdbc->SetUserName(m_dm.DSUserName);
-    LogonNameHdbc->SetPassword(m_dm.DSPassword);
     FilterLabel->setText(QStringLiteral("None"));
-    OEGrid1->setSQL(QLatin1String(S::UserAttributeGridAfterSourceChange));
-    OEGrid1->BindParam(1, SQL_C_CHAR, LogonNameParam, SQL_CHAR);
-    openUsers(S::logonNameSelectAll(m_dm.NameCol, m_dm.NameDescCol, m_dm.NameTable));
+    openOn(QLatin1String(S::UserAttributeGridAfterSourceChange));
 }
 
 void TLogonTab::ShowUser()

@@ -77,6 +77,8 @@ protected:
 
 private:
     void wireStatement(TOEExtHstmt* stmt);
+    // The connection set from the data module, the grid's statement, then the users.
+    void openOn(const QString& gridSql);
     void openUsers(const QString& sql);
     void switchToSingle();
     // Raises ERadiusError when the settings' table or column is no plain name.
