@@ -10,6 +10,7 @@
 #include "ConsoleWindows.h"
 #include "TForm6.h"
 #include "TLogForm.h"
+#include "TNewAttFrm.h"
 #include "TNewPassFrm.h"
 #include "TRadOEDM.h"
 #include "Tsessionfrm.h"
@@ -23,6 +24,9 @@ void installConsoleWindows(ConsoleWindows& windows)
     windows.users = RunUserAndNasWindow;
     windows.logs = [](QWidget* owner) {
         if (TRadOEDM* dm = TRadOEDM::instance()) ShowLogViewer(owner, dm->Hdbc1);
+    };
+    windows.attributes = [](QWidget* owner) {
+        if (TRadOEDM* dm = TRadOEDM::instance()) RunAttributesWindow(owner, dm->Hdbc1);
     };
     windows.accounting = [](QWidget* owner, ConsoleWindows::AccountingPage page) {
         if (TRadOEDM* dm = TRadOEDM::instance())
