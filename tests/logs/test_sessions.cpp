@@ -114,6 +114,16 @@ TEST_P(Sessions, TheQueryBindsTheNameAndBothDates)
     EXPECT_EQ(ids, QStringList({"s-1998-01-02", "s-1998-01-30"}));
 }
 
+TEST_P(Sessions, AnUnreachableLogonNameSourceIsReportedAndTheWindowStillOpens)
+{
+    db->dm->NameDS = QStringLiteral("NoSuchSource");
+    Tsessionfrm f(nullptr, *db->dm);
+    ASSERT_EQ(dialogs.shown().size(), 2);
+    EXPECT_EQ(dialogs.shown()[0].icon, Dialogs::Error);
+    EXPECT_EQ(dialogs.shown()[1].caption, "Service Error");  // the load went on to the service
+    EXPECT_FALSE(f.LogonNameGrid->Opened());
+}
+
 TEST_P(Sessions, WithoutADescriptionColumnTheDescriptionsStayEmpty)
 {
     db->dm->NameDescCol.clear();
