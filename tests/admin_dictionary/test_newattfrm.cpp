@@ -165,6 +165,31 @@ TEST_P(DictionaryWindow, AddsAnAttributeAsVendorZeroIntegerAndRefusesANonInteger
 
 }
 
+TEST_P(DictionaryWindow, UpdateWritesTheEditedNameEncodingAndTypeOfEachTab)
+{
+    const int row = rowWith(form->OEGrid1, TNewAttFrm::AttIdCol, "7");
+    ASSERT_GT(row, 0);
+    form->OEGrid1->commitCellText(TNewAttFrm::NameCol, row, "Framed 'Proto'");
+    form->OEGrid1->commitCellText(TNewAttFrm::EncodingCol, row, "77");
+    form->OEGrid1->chooseComboItem(TNewAttFrm::TypeCol, row, 1);  // "IP Address"
+    form->AttributesMenu->actions().at(2)->trigger();  // Update
+    EXPECT_TRUE(dialogs.shown().isEmpty()) << dialogs.lastText().toStdString();
+    EXPECT_EQ(scalar("SELECT ATTName FROM ATTDB WHERE ATTID = 7"), "Framed 'Proto'");
+    EXPECT_EQ(scalar("SELECT ATTEncoding FROM ATTDB WHERE ATTID = 7"), "77");
+    EXPECT_EQ(scalar("SELECT ATTType FROM ATTDB WHERE ATTID = 7"), "ipaddr");
+
+    const int vendor = rowWith(form->VendorGrid, TNewAttFrm::VendorIdCol, "9001");
+    ASSERT_GT(vendor, 0);
+    form->VendorGrid->commitCellText(TNewAttFrm::VendorNameCol, vendor, "Acme \"Corp\"");
+    form->VendorsMenu->actions().at(2)->trigger();
+    EXPECT_EQ(scalar("SELECT VendorName FROM VENDOR WHERE VendorID = 9001"), "Acme \"Corp\"");
+
+    form->ValuesGrid->commitCellText(TNewAttFrm::ValueNameCol, 1, "Port-One");
+    form->ValuesMenu->actions().at(2)->trigger();
+    EXPECT_EQ(scalar("SELECT ATTValueName FROM ATTVALUE WHERE ATTID = 5 AND ATTValues = 1"), "Port-One");
+    EXPECT_TRUE(dialogs.shown().isEmpty()) << dialogs.lastText().toStdString();
+}
+
 TEST_P(DictionaryWindow, ChangeVendorMovesTheCurrentAttribute)
 {
     select(form->OEGrid1, TNewAttFrm::AttIdCol, "7");
