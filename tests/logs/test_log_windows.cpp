@@ -185,6 +185,16 @@ TEST_P(LogWindows, PlotButtonOpensThePlotsAtTheSelectedRowsTime)
     f.PlotButton->click();
     EXPECT_EQ(plots, QStringList{"2|2024-03-16T08:05:30.250Z"});
     EXPECT_TRUE(dialogs.shown().isEmpty()) << dialogs.texts().join('\n').toStdString();
+
+    // A row without a time: the conversion fails, the plots stay closed.
+    db->exec("INSERT INTO ERRUSE2 (RequestID, UserName, RTime) VALUES (5, 'x', NULL)");
+    f.UpdateButton->click();
+    f.PageControl1->setCurrentIndex(0);
+    f.PlotButton->click();
+    EXPECT_EQ(plots.size(), 1);
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(dialogs.shown()[0].text, "'NULL' is not a valid date and time");
+    EXPECT_EQ(dialogs.shown()[0].icon, Dialogs::Error);
 }
 
 TEST_P(LogWindows, PlotsDrawEveryBucketAndStepOnTheCalendar)
@@ -348,7 +358,18 @@ TEST(DateEdit, PopupStaysOnTheScreenAndWritesThePickedDate)
     EXPECT_EQ(popupAt.y(), e.mapToGlobal(QPoint(0, 0)).y() + e.height() - 1);
     EXPECT_EQ(e.text(), "03/01/24");
 
-    // Escape keeps the text.
+    // A double click opens the pop-up too; Escape keeps the text.
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        if (auto* cal = qobject_cast<TCalForm*>(QApplication::activeModalWidget())) {
+            opened = true;
+            cal->FormKeyUp(Qt::Key_Escape, Qt::NoModifier);
+        }
+    });
+    QTest::mouseDClick(&e, Qt::LeftButton);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(e.text(), "03/01/24");
+
     QTimer::singleShot(0, [&] {
         if (auto* cal = qobject_cast<TCalForm*>(QApplication::activeModalWidget())) {
             cal->FormKeyUp(Qt::Key_Backtab, Qt::NoModifier);
