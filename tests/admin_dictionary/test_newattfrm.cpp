@@ -190,6 +190,15 @@ TEST_P(DictionaryWindow, UpdateWritesTheEditedNameEncodingAndTypeOfEachTab)
     EXPECT_TRUE(dialogs.shown().isEmpty()) << dialogs.lastText().toStdString();
 }
 
+TEST_P(DictionaryWindow, CloseKeepsThePositionForTheNextOpening)
+{
+    form->move(140, 90);
+    form->CloseButton->click();
+    EXPECT_FALSE(form->isVisible());
+    open();
+    EXPECT_EQ(form->pos(), QPoint(140, 90));
+}
+
 TEST_P(DictionaryWindow, ChangeVendorMovesTheCurrentAttribute)
 {
     select(form->OEGrid1, TNewAttFrm::AttIdCol, "7");
