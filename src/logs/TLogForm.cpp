@@ -12,7 +12,6 @@
 #include "TWaitCommand.h"
 #include "WaitCursor.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QTabWidget>
@@ -194,15 +193,10 @@ void TLogForm::PlotButtonClick()
     showPlot(plot);
 }
 
-void TLogForm::closeEvent(QCloseEvent* e)
-{
-    FormPosition1->SavePosition();
-    QDialog::closeEvent(e);
-}
-
 void TLogForm::done(int r)
 {
-    // Every way of closing keeps the position; closing is never refused.
+    // Every way of closing (OK, Escape, the title bar) ends here: the
+    // position is kept and the close is never refused.
     FormPosition1->SavePosition();
     QDialog::done(r);
 }

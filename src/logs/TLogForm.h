@@ -53,7 +53,6 @@ public:
     static std::function<int(class TPlotFrm&)> showPlot;
 
 protected:
-    void closeEvent(QCloseEvent* e) override;
     void done(int r) override;
 
 private:
