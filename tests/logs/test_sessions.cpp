@@ -122,6 +122,9 @@ TEST_P(Sessions, AnUnreachableLogonNameSourceIsReportedAndTheWindowStillOpens)
     EXPECT_EQ(dialogs.shown()[0].icon, Dialogs::Error);
     EXPECT_EQ(dialogs.shown()[1].caption, "Service Error");  // the load went on to the service
     EXPECT_FALSE(f.LogonNameGrid->Opened());
+    // The settings are still read, so saving keeps them.
+    EXPECT_EQ(f.PortEdit->value(), 1646);
+    EXPECT_EQ(f.ThreadEdit->value(), 1);
 }
 
 TEST_P(Sessions, WithoutADescriptionColumnTheDescriptionsStayEmpty)

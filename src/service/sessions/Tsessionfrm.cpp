@@ -187,12 +187,16 @@ void Tsessionfrm::FormCreate()
                 [this](const QModelIndex& current) {
                     if (current.isValid()) LogonNameSelected(current.row() + LogonNameGrid->FixedRows());
                 });
-        const TAcctServiceControl::Settings s = TAcctServiceControl::ReadSettings();
-        ThreadEdit->setValue(s.threads);
-        PortEdit->setValue(s.port);
     } catch (const std::exception& e) {
         m_dm.Henv1->Error()->ShowException(e, this);
     }
+    // The settings are read whatever the database did: "&Apply" after a failed
+    // load must not write a port and thread count of 0.
+    TWaitCommand::run(this, [this] {
+        const TAcctServiceControl::Settings s = TAcctServiceControl::ReadSettings();
+        ThreadEdit->setValue(s.threads);
+        PortEdit->setValue(s.port);
+    });
 
     const TAcctServiceControl::Opened opened = m_service.Open();
     if (!opened.ok) {
