@@ -5,7 +5,10 @@
 #include "THstmt.h"
 #include "TODBCError.h"
 
+#include <QStringList>
+
 #include <cstring>
+#include <vector>
 
 namespace {
 constexpr int TextSize = 256;
@@ -20,24 +23,65 @@ void setText(char* buf, const QString& text)
 }  // namespace
 
 struct RadiusLogWriter::Db {
+    // Rows go in multi-row inserts of Chunk rows (one round trip each); the
+    // rest of a batch one by one.
+    static constexpr int Chunk = 32;
+    enum Field { User, Text, ErrorId, Port, Address, Time };
+    struct Table {
+        const char* name;
+        std::vector<std::pair<const char*, Field>> columns;
+    };
+    static const Table& table(int kind)
+    {
+        static const Table tables[4] = {
+            {"REQLOG", {{"UserName", User}, {"RTime", Time}, {"Port", Port}, {"IPAddr", Address}}},
+            {"ACCLOG", {{"UserName", User}, {"AType", Text}, {"TimeSent", Time}, {"IPAddress", Address}}},
+            {"ERRUSE2",
+             {{"UserName", User}, {"ErrorStr", Text}, {"ErrorID", ErrorId}, {"RTime", Time}, {"UDPPort", Port},
+              {"IPAddress", Address}}},
+            {"CHALLOG2", {{"UserName", User}, {"Challenge", Text}, {"TimeSent", Time}, {"IPAddress", Address}}},
+        };
+        return tables[kind];
+    }
+
     THenv env;
     THdbc conn;
-    THstmt* insert[4] = {};
-    char user[TextSize] = {}, text[TextSize] = {}, address[TextSize] = {};
-    SQLINTEGER errorId = 0, port = 0;
-    SQL_TIMESTAMP_STRUCT time{};
+    THstmt* single[4] = {};
+    THstmt* multi[4] = {};
+    char user[Chunk][TextSize] = {}, text[Chunk][TextSize] = {}, address[Chunk][TextSize] = {};
+    SQLINTEGER errorId[Chunk] = {}, port[Chunk] = {};
+    SQL_TIMESTAMP_STRUCT time[Chunk] = {};
 
-    THstmt* prepare(const char* sql)
+    THstmt* prepare(int kind, int rows)
     {
+        const Table& t = table(kind);
+        QStringList names, marks;
+        for (const auto& c : t.columns) {
+            names << QString::fromLatin1(c.first);
+            marks << QStringLiteral("?");
+        }
+        QStringList values;
+        for (int i = 0; i < rows; ++i) values << QLatin1Char('(') + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
         auto* st = new THstmt(&conn);
         st->SetHdbc(&conn);
-        st->SetSQL(QString::fromLatin1(sql));
+        st->SetSQL(QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                       .arg(QLatin1String(t.name), names.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))));
         st->Prepare();
+        int n = 1;
+        for (int i = 0; i < rows; ++i)
+            for (const auto& c : t.columns) {
+                const auto no = SQLUSMALLINT(n++);
+                switch (c.second) {
+                case User: st->BindParam(no, SQL_C_CHAR, user[i], SQL_VARCHAR, 254, 0); break;
+                case Text: st->BindParam(no, SQL_C_CHAR, text[i], SQL_VARCHAR, 254, 0); break;
+                case Address: st->BindParam(no, SQL_C_CHAR, address[i], SQL_VARCHAR, 254, 0); break;
+                case ErrorId: st->BindParamTyped(no, SQL_C_SLONG, &errorId[i], SQL_INTEGER); break;
+                case Port: st->BindParamTyped(no, SQL_C_SLONG, &port[i], SQL_INTEGER); break;
+                case Time: st->BindParamTyped(no, SQL_C_TIMESTAMP, &time[i], SQL_TIMESTAMP); break;
+                }
+            }
         return st;
     }
-    void bindText(THstmt* st, int n, char* buf) { st->BindParam(SQLUSMALLINT(n), SQL_C_CHAR, buf, SQL_VARCHAR, 254, 0); }
-    void bindInt(THstmt* st, int n, SQLINTEGER* v) { st->BindParamTyped(SQLUSMALLINT(n), SQL_C_SLONG, v, SQL_INTEGER); }
-    void bindTime(THstmt* st, int n) { st->BindParamTyped(SQLUSMALLINT(n), SQL_C_TIMESTAMP, &time, SQL_TIMESTAMP); }
 
     void open(const RadiusSettings& s)
     {
@@ -47,37 +91,40 @@ struct RadiusLogWriter::Db {
         conn.SetPassword(s.dsPassword);
         conn.Connect();
         SQLSetConnectAttr(conn.Handle(), SQL_ATTR_AUTOCOMMIT, SQLPOINTER(SQL_AUTOCOMMIT_OFF), 0);
-        THstmt* st = insert[RadiusLogRow::Request] =
-            prepare("INSERT INTO REQLOG (UserName, RTime, Port, IPAddr) VALUES (?, ?, ?, ?)");
-        bindText(st, 1, user), bindTime(st, 2), bindInt(st, 3, &port), bindText(st, 4, address);
-        st = insert[RadiusLogRow::Accept] =
-            prepare("INSERT INTO ACCLOG (UserName, AType, TimeSent, IPAddress) VALUES (?, ?, ?, ?)");
-        bindText(st, 1, user), bindText(st, 2, text), bindTime(st, 3), bindText(st, 4, address);
-        st = insert[RadiusLogRow::Error] = prepare(
-            "INSERT INTO ERRUSE2 (UserName, ErrorStr, ErrorID, RTime, UDPPort, IPAddress) VALUES (?, ?, ?, ?, ?, ?)");
-        bindText(st, 1, user), bindText(st, 2, text), bindInt(st, 3, &errorId), bindTime(st, 4),
-            bindInt(st, 5, &port), bindText(st, 6, address);
-        st = insert[RadiusLogRow::Challenge] =
-            prepare("INSERT INTO CHALLOG2 (UserName, Challenge, TimeSent, IPAddress) VALUES (?, ?, ?, ?)");
-        bindText(st, 1, user), bindText(st, 2, text), bindTime(st, 3), bindText(st, 4, address);
     }
 
-    void write(const RadiusLogRow& r)
+    void fill(int slot, const RadiusLogRow& r)
     {
-        setText(user, r.user);
-        setText(text, r.text);
-        setText(address, r.address);
-        errorId = r.errorId;
-        port = r.port;
+        setText(user[slot], r.user);
+        setText(text[slot], r.text);
+        setText(address[slot], r.address);
+        errorId[slot] = r.errorId;
+        port[slot] = r.port;
         const QDateTime t = r.time.toLocalTime();
-        time.year = SQLSMALLINT(t.date().year());
-        time.month = SQLUSMALLINT(t.date().month());
-        time.day = SQLUSMALLINT(t.date().day());
-        time.hour = SQLUSMALLINT(t.time().hour());
-        time.minute = SQLUSMALLINT(t.time().minute());
-        time.second = SQLUSMALLINT(t.time().second());
-        time.fraction = 0;
-        insert[r.kind]->Execute();
+        SQL_TIMESTAMP_STRUCT& ts = time[slot];
+        ts.year = SQLSMALLINT(t.date().year());
+        ts.month = SQLUSMALLINT(t.date().month());
+        ts.day = SQLUSMALLINT(t.date().day());
+        ts.hour = SQLUSMALLINT(t.time().hour());
+        ts.minute = SQLUSMALLINT(t.time().minute());
+        ts.second = SQLUSMALLINT(t.time().second());
+        ts.fraction = 0;
+    }
+
+    // The rows of one kind, in their order.
+    void write(int kind, const std::vector<const RadiusLogRow*>& rows)
+    {
+        size_t at = 0;
+        for (; rows.size() - at >= size_t(Chunk); at += Chunk) {
+            if (!multi[kind]) multi[kind] = prepare(kind, Chunk);
+            for (int i = 0; i < Chunk; ++i) fill(i, *rows[at + size_t(i)]);
+            multi[kind]->Execute();
+        }
+        for (; at < rows.size(); ++at) {
+            if (!single[kind]) single[kind] = prepare(kind, 1);
+            fill(0, *rows[at]);
+            single[kind]->Execute();
+        }
     }
 
     void endTransaction(bool commit)
@@ -183,7 +230,10 @@ bool RadiusLogWriter::writeBatch(std::deque<RadiusLogRow>& batch)
             m_db = std::make_unique<Db>();
             m_db->open(m_settings);
         }
-        for (const RadiusLogRow& r : batch) m_db->write(r);
+        std::vector<const RadiusLogRow*> byKind[4];
+        for (const RadiusLogRow& r : batch) byKind[r.kind].push_back(&r);
+        for (int kind = 0; kind < 4; ++kind)
+            if (!byKind[kind].empty()) m_db->write(kind, byKind[kind]);
         m_db->endTransaction(true);
         if (m_failing && m_problem) m_problem(QStringLiteral("log rows are written again"));
         m_failing = false;
