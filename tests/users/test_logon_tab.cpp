@@ -293,6 +293,28 @@ TEST_P(LogonTab, TheSortButtonsReorderTheAttributeRows)
     expectNoMessages();
 }
 
+TEST_P(LogonTab, AUserWhoseRowsCannotBeDeletedKeepsItsName)
+{
+    addUser("bob");
+    addUserRow("bob", 1, "bob");
+    if (GetParam() == TestDriver::SQLite) {
+        exec("CREATE TRIGGER keep_rows BEFORE DELETE ON ATTUSEDB BEGIN SELECT RAISE(ABORT, 'kept by the test'); END");
+    } else {
+        exec("CREATE FUNCTION keep_rows() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'kept by the test'; END $$ "
+             "LANGUAGE plpgsql");
+        exec("CREATE TRIGGER keep_rows BEFORE DELETE ON ATTUSEDB FOR EACH ROW EXECUTE FUNCTION keep_rows()");
+    }
+    openForm();
+    showLogonPage();
+    dialogs.answer(Dialogs::Yes);
+    tab()->DeleteUserClick();
+    EXPECT_TRUE(dialogs.lastText().contains("kept by the test")) << dialogs.lastText().toStdString();
+    // No later user of that name could inherit the rows: the name stays with them.
+    EXPECT_EQ(count("LOGONAME"), "1");
+    EXPECT_EQ(count("ATTUSEDB"), "1");
+    EXPECT_EQ(tab()->LogonName(), "bob");
+}
+
 TEST_P(LogonTab, TheDescriptionIsWrittenByUpdate)
 {
     addUser("alice");

@@ -243,6 +243,8 @@ void TLogonTab::openOn(const QString& gridSql)
     LogonNameHdbc->SetDataSource(m_dm.NameDS);
     LogonNameHdbc->SetUserName(m_dm.DSUserName);
     LogonNameHdbc->SetPassword(m_dm.DSPassword);
+    // Without a description column the statement has nothing to write it to.
+    OEEdit2->setEditable(!m_dm.NameDescCol.isEmpty());
     OEGrid1->setSQL(gridSql);
     OEGrid1->BindParam(1, SQL_C_CHAR, LogonNameParam, SQL_CHAR);
     openUsers(S::logonNameSelectAll(m_dm.NameCol, m_dm.NameDescCol, m_dm.NameTable));
