@@ -127,6 +127,14 @@ TEST_P(DictionaryImport, FaultyLinesAreSkippedWithTheirReasonAndTheRestIsAdded)
                   "Skipped faults.dict line 11: VENDOR Huge 70000\n"
                   "    error: vendor number 70000 is above 32767, the highest this database holds")
                   .arg(b + 1));
+    // A window shows the first lines of each kind and counts the rest.
+    EXPECT_EQ(import.Report().Text(1),
+              "Added 1 vendor, 1 attribute and 0 values; 0 already present; 8 lines skipped (8 errors).\n"
+              "Added vendor 9200 \"Faulty\"\n"
+              "... and 1 more added\n"
+              "Skipped faults.dict line 2: FLAGS internal\n"
+              "    error: unknown keyword \"FLAGS\"\n"
+              "... and 7 more skipped");
 }
 
 TEST_P(DictionaryImport, AFailedWriteAddsNothingAndSaysWhy)

@@ -326,8 +326,8 @@ void TNewAttFrm::ImportDictionaryClick()
             ValueHstmt->Refresh();  // new integer attributes join the steps
         });
     }
-    // The added lines of a large file would not fit a box: the first ones,
-    // then their count; every skipped line is shown, since those need action.
+    // The lines of a large file would not fit a box: the first ones of each
+    // kind, then their count (qrsdb import-dictionary prints them all).
     const TDictionaryImportReport& r = import.Report();
     Dialogs::instance().messageBox(this, r.Text(ImportLinesShown), QStringLiteral("Import Dictionary"),
                                    r.HasErrors() ? Dialogs::Warning : Dialogs::Information, Dialogs::OkOnly);

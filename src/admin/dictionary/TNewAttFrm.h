@@ -28,7 +28,7 @@ public:
     enum { VendorIdCol = 1, VendorNameCol = 2 };
     // The attribute whose values show first, until the first step.
     static constexpr SQLUSMALLINT InitialValueAttribute = 5;
-    // Added lines shown after an import; the count of the rest follows.
+    // Added and skipped lines shown after an import; the count of the rest follows.
     static constexpr int ImportLinesShown = 50;
 
     TNewAttFrm(QWidget* owner, THdbc* hdbc);

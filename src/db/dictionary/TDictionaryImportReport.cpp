@@ -26,13 +26,18 @@ QString TDictionaryImportReport::Summary() const
     return s;
 }
 
-QString TDictionaryImportReport::Text(int maxAdded) const
+QString TDictionaryImportReport::Text(int maxLines) const
 {
+    const auto shown = [maxLines](qsizetype n) { return maxLines < 0 ? int(n) : std::min(maxLines, int(n)); };
     QStringList lines{Summary()};
-    const int shown = maxAdded < 0 ? int(Added.size()) : std::min(maxAdded, int(Added.size()));
-    lines += Added.mid(0, shown);
-    if (shown < Added.size()) lines << QStringLiteral("... and %1 more added").arg(Added.size() - shown);
-    for (const TDictProblem& p : Skipped)
+    const int added = shown(Added.size());
+    lines += Added.mid(0, added);
+    if (added < Added.size()) lines << QStringLiteral("... and %1 more added").arg(Added.size() - added);
+    const int skipped = shown(Skipped.size());
+    for (int i = 0; i < skipped; ++i) {
+        const TDictProblem& p = Skipped.at(i);
         lines << QStringLiteral("Skipped %1 line %2: %3\n    %4").arg(p.at.file).arg(p.at.line).arg(p.at.text, p.reason);
+    }
+    if (skipped < Skipped.size()) lines << QStringLiteral("... and %1 more skipped").arg(Skipped.size() - skipped);
     return lines.join(QLatin1Char('\n'));
 }

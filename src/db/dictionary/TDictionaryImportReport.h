@@ -19,7 +19,7 @@ public:
     bool HasErrors() const;
     int ErrorCount() const;
     QString Summary() const;
-    // The summary, then the added lines (at most maxAdded, -1 all), then each
-    // skipped line with its reason.
-    QString Text(int maxAdded = -1) const;
+    // The summary, then the added lines, then each skipped line with its
+    // reason; at most maxLines of each (-1 all), followed by the count left out.
+    QString Text(int maxLines = -1) const;
 };
