@@ -28,6 +28,7 @@
 #include "TNewReg.h"
 #include "TOEDBNavigator.h"
 #include "TOEEdit.h"
+#include "TOEExtHstmt.h"
 #include "TRadOEDM.h"
 
 #include <QApplication>
@@ -191,7 +192,7 @@ struct RawYardstick {
 };
 
 struct WindowRun {
-    double openMs = 0, findMs = 0, lastAndBackMs = 0;
+    double openMs = 0, findMs = 0, lookupMs = 0, lastAndBackMs = 0;
     qint64 rss = 0;
     bool ok = true;
 };
@@ -220,6 +221,11 @@ WindowRun runWindow(const QString& dsn, const QString& table, int rows, int roun
     dialogs.name = wanted;
     out.findMs = timeMs(rounds, [&] { tab->FindClick(); });
     out.ok = out.ok && tab->LogonName() == wanted && dialogs.boxes == 0;
+    // The lookup alone, without the attribute grid and the switch of statements.
+    out.lookupMs = timeMs(rounds, [&] {
+        tab->InsertExtHstmt->Execute();
+        tab->InsertExtHstmt->FetchFirst();
+    });
     tab->ReturnToBrowse();
     QElapsedTimer t;
     t.start();
@@ -277,9 +283,9 @@ int main(int argc, char** argv)
                 rc = 1;
             }
             std::printf("%s: %d users; raw first row %.3f ms, raw find %.3f ms, raw full scan %.0f ms; tab opened "
-                        "%.3f ms, find %.3f ms, last user and back %.0f ms\n",
+                        "%.3f ms, find %.3f ms (its lookup alone %.3f ms), last user and back %.0f ms\n",
                         qPrintable(driver), rows, rawFirst, rawFind, rawScan, large.openMs, large.findMs,
-                        large.lastAndBackMs);
+                        large.lookupMs, large.lastAndBackMs);
             std::printf("RATIO users_open_%s %.3f\n", qPrintable(driver), large.openMs / rawFirst);
             std::printf("RATIO users_find_%s %.3f\n", qPrintable(driver), large.findMs / rawFind);
             std::printf("RATIO users_last_and_back_%s %.3f\n", qPrintable(driver), large.lastAndBackMs / rawScan);
