@@ -18,6 +18,8 @@
 namespace {
 constexpr quint64 DropLogInterval = 1000;
 constexpr qint64 ClientsRetryMs = 1000;
+constexpr qint64 DropRowIntervalMs = 60000;
+constexpr int MaxDropSources = 10000;
 
 bool isConsoleOwn(const RadiusAttributeRow& r)
 {
@@ -100,6 +102,22 @@ void RadiusAuthenticator::logError(const Request& r, ErrorId id, const QString& 
     m_shared.logWriter->add(std::move(row));
 }
 
+void RadiusAuthenticator::logDroppedSource(const Request& r, ErrorId id, const QString& why)
+{
+    // Anybody can send from any address: a flood must not fill the error log.
+    const quint32 source = r.from.toIPv4Address();
+    const qint64 now = nowMs();
+    {
+        QMutexLocker l(&m_shared.dropRowsMutex);
+        auto& at = m_shared.dropRowsAt;
+        const auto it = at.constFind(source);
+        if (it != at.constEnd() && now - *it < DropRowIntervalMs) return;
+        if (at.size() >= MaxDropSources) at.clear();
+        at.insert(source, now);
+    }
+    logError(r, id, why);
+}
+
 bool RadiusAuthenticator::ensureClients()
 {
     if (m_shared.clients->loaded()) return true;
@@ -145,7 +163,7 @@ QByteArray RadiusAuthenticator::handle(const QByteArray& datagram, const QHostAd
     }
     r.user = QString::fromUtf8(r.packet.value(RadiusPacket::UserName));
     if (m_shared.clients->isBlocked(r.from)) {
-        logError(r, BlockedAddress, QStringLiteral("Request from blocked address %1 dropped").arg(r.from.toString()));
+        logDroppedSource(r, BlockedAddress, QStringLiteral("Request from blocked address %1 dropped").arg(r.from.toString()));
         countDrop(m_shared.blocked, QStringLiteral("request from blocked address %1 dropped").arg(source));
         return {};
     }
@@ -154,7 +172,7 @@ QByteArray RadiusAuthenticator::handle(const QByteArray& datagram, const QHostAd
         return {};
     }
     if (!m_shared.clients->find(r.from, &r.client)) {
-        logError(r, UnknownClient, QStringLiteral("Request from unknown NAS %1 dropped").arg(r.from.toString()));
+        logDroppedSource(r, UnknownClient, QStringLiteral("Request from unknown NAS %1 dropped").arg(r.from.toString()));
         countDrop(m_shared.unknownSource, QStringLiteral("request from unknown NAS %1 dropped").arg(source));
         return {};
     }

@@ -8,6 +8,7 @@
 #include "RadiusUserStore.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QHostAddress>
 #include <QMutex>
 
@@ -29,6 +30,9 @@ struct RadiusShared {
     std::function<void(const QString&)> serviceLog;    // the service's log file
     std::function<void(const QString&)> debug;         // set in debug mode: each request and answer
     QMutex clientsLoading;
+    // When each dropped source last got an error row (unknown or blocked NAS).
+    QMutex dropRowsMutex;
+    QHash<quint32, qint64> dropRowsAt;
     std::atomic<qint64> clientsTriedAt{-1000000};
     std::atomic<quint64> malformed{0}, unknownSource{0}, blocked{0}, databaseFailures{0};
 };
@@ -68,6 +72,8 @@ private:
     bool checkItemsHold(const Request& r, const QList<RadiusAttributeRow>& rows, QString* failed) const;
     bool ensureClients();
     void logError(const Request& r, ErrorId id, const QString& why);
+    // logError for a source that is not answered at all: one row per source a minute.
+    void logDroppedSource(const Request& r, ErrorId id, const QString& why);
     void countDrop(std::atomic<quint64>& counter, const QString& what);
     qint64 nowMs() const;
 

@@ -160,8 +160,11 @@ TEST_P(AuthService, OnlyKnownUnblockedNasClientsWithTheirSecretAreAnswered)
 
     const Sent req = papRequest("bob", "pw", Secret, false);
     EXPECT_EQ(code(exchange(req.wire)), RadiusPacket::AccessAccept);
-    EXPECT_FALSE(exchange(req.wire, QHostAddress("127.0.0.2"))) << "unknown NAS";
-    EXPECT_FALSE(exchange(req.wire, QHostAddress("127.0.0.3"))) << "blocked address";
+    // Each is logged once however often it sends.
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(exchange(req.wire, QHostAddress("127.0.0.2"), i ? 100 : 1500)) << "unknown NAS";
+        EXPECT_FALSE(exchange(req.wire, QHostAddress("127.0.0.3"), i ? 100 : 1500)) << "blocked address";
+    }
     // A NAS with the wrong secret cannot read the answer: radclient refuses it.
     const RadclientResult r = radclient({"User-Name = bob", "User-Password = pw"}, "not-the-secret");
     EXPECT_EQ(r.reply, "") << show(r);
