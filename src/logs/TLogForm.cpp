@@ -1,6 +1,7 @@
 #include "TLogForm.h"
 
 #include "Dialogs.h"
+#include "Help.h"
 #include "TDateText.h"
 #include "TFormPosition.h"
 #include "THdbc.h"
@@ -51,7 +52,6 @@ TLogForm::TLogForm(QWidget* owner, THdbc* hdbc) : QDialog(owner), m_hdbc(hdbc)
     UpdateButton = toolButton(Panel1, "UpdateButton", QStringLiteral("Update Database Views"), QStyle::SP_BrowserReload);
     PlotButton = toolButton(Panel1, "PlotButton", QStringLiteral("View Usage Plots"), QStyle::SP_FileDialogContentsView);
     RemoveButton = toolButton(Panel1, "RemoveButton", QStringLiteral("Empty Log"), QStyle::SP_TrashIcon);
-    // "Open Help" stays without an action: the logs have no help page of their own.
     SpeedButton1 = toolButton(Panel1, "SpeedButton1", QStringLiteral("Open Help"), QStyle::SP_DialogHelpButton);
     for (QToolButton* b : {UpdateButton, PlotButton, RemoveButton, SpeedButton1}) tools->addWidget(b);
     tools->addStretch(1);
@@ -74,6 +74,8 @@ TLogForm::TLogForm(QWidget* owner, THdbc* hdbc) : QDialog(owner), m_hdbc(hdbc)
     connect(UpdateButton, &QToolButton::clicked, this, &TLogForm::UpdateButtonClick);
     connect(PlotButton, &QToolButton::clicked, this, &TLogForm::PlotButtonClick);
     connect(RemoveButton, &QToolButton::clicked, this, &TLogForm::RemoveButtonClick);
+    // "Open Help" opens the page the usage plots share with the logs.
+    connect(SpeedButton1, &QToolButton::clicked, this, [this] { Help::instance().showContext(this, TPlotFrm::HelpContext); });
 
     FormPosition1 = new TFormPosition(this, QStringLiteral("LogForm"));
     FormPosition1->RestorePosition();

@@ -1,5 +1,6 @@
 // The log viewer, the usage plots and the date field as real windows on the
 // offscreen platform, on both drivers, with scripted message boxes.
+#include "Help.h"
 #include "LogDatabase.h"
 #include "ScriptedDialogs.h"
 #include "TCalForm.h"
@@ -90,6 +91,15 @@ TEST_P(LogWindows, OpensTheFourLogsReadOnlyWithTheirTitles)
         EXPECT_EQ(column(g, 2), QStringList{users[t]});
         EXPECT_EQ(f.OrderButtons(t).size(), TLogTabs::at(t).titles.size());
     }
+    struct RecordingHelp : Help {
+        QList<int> contexts;
+        void showContext(QWidget*, int context) override { contexts << context; }
+        void showIndex(QWidget*, const QString&) override {}
+    } help;
+    Help::setInstance(&help);
+    f.SpeedButton1->click();
+    Help::setInstance(nullptr);
+    EXPECT_EQ(help.contexts, QList<int>{TPlotFrm::HelpContext});
     EXPECT_EQ(f.ErrorGrid->Columns().at(7).Title, "IPAddress");
     EXPECT_EQ(f.RequestGrid->Columns().at(5).Title, "IP Address");
     EXPECT_TRUE(dialogs.shown().isEmpty()) << dialogs.texts().join('\n').toStdString();
