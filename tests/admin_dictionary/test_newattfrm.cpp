@@ -131,26 +131,59 @@ TEST_P(DictionaryWindow, StepsThroughTheIntegerAttributesAndSortsEachTab)
     EXPECT_TRUE(dialogs.shown().isEmpty()) << dialogs.lastText().toStdString();
 }
 
-TEST_P(DictionaryWindow, AddsAnAttributeAsVendorZeroIntegerAndRefusesANonIntegerEncoding)
+// Each add asks for a name and a number; a cancel at either question or a
+// number that is not an integer writes nothing.
+struct AddCase {
+    const char* name;
+    void (TNewAttFrm::*command)();
+    const char* caption;
+    const char* namePrompt;
+    const char* numberPrompt;
+    const char* error;
+    const char* errorCaption;
+};
+
+TEST_P(DictionaryWindow, AddsAskTheirQuestionsAndRefuseANumberThatIsNotAnInteger)
+{
+    const AddCase cases[] = {
+        {"attribute", &TNewAttFrm::AddAttributeClick, "New Attribute", "Enter the Name for the New Attribute",
+         "Enter the Integer Encoding for the New Attribute", "Invalid Encoding, Must be an Integer (1234...)",
+         "Error Adding Attribute"},
+        {"value", &TNewAttFrm::AddValueClick, "New Value", "Enter the NAME for the New Value",
+         "Enter the Integer Encoding for the New Value", "Invalid Encoding, Must be an Integer (1234...)",
+         "Error Adding Value"},
+        {"vendor", &TNewAttFrm::AddVendorClick, "New Value", "Enter the NAME for the New Vendor", "Enter the Vendor ID",
+         "Invalid ID, Must be an Integer (1234...)", "Error Adding Vendor"},
+    };
+    const QString before = snapshot();
+    for (const AddCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.clear();
+        dialogs.input("Name");
+        dialogs.input("12x");
+        (form.get()->*c.command)();
+        ASSERT_EQ(dialogs.shown().size(), 3);
+        EXPECT_EQ(dialogs.shown()[0].caption, c.caption);
+        EXPECT_EQ(dialogs.shown()[0].text, c.namePrompt);
+        EXPECT_EQ(dialogs.shown()[1].caption, c.caption);
+        EXPECT_EQ(dialogs.shown()[1].text, c.numberPrompt);
+        EXPECT_EQ(dialogs.shown()[2].text, c.error);
+        EXPECT_EQ(dialogs.shown()[2].caption, c.errorCaption);
+
+        for (int answered = 0; answered < 2; ++answered) {
+            dialogs.clear();
+            if (answered) dialogs.input("Name");
+            dialogs.cancelInput();
+            (form.get()->*c.command)();
+            EXPECT_EQ(dialogs.shown().size(), answered + 1);
+        }
+    }
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_P(DictionaryWindow, AddsAnAttributeAsVendorZeroIntegerWithItsNameAsTyped)
 {
     const int next = highestAttId() + 1;
-    dialogs.input("Acme's \"Mode\"");
-    dialogs.input("12x");
-    form->AddAttributeClick();
-    ASSERT_EQ(dialogs.shown().size(), 3);
-    EXPECT_EQ(dialogs.shown()[0].caption, "New Attribute");
-    EXPECT_EQ(dialogs.shown()[0].text, "Enter the Name for the New Attribute");
-    EXPECT_EQ(dialogs.shown()[1].text, "Enter the Integer Encoding for the New Attribute");
-    EXPECT_EQ(dialogs.shown()[2].text, "Invalid Encoding, Must be an Integer (1234...)");
-    EXPECT_EQ(dialogs.shown()[2].caption, "Error Adding Attribute");
-    EXPECT_EQ(highestAttId(), next - 1);
-
-    dialogs.clear();
-    dialogs.cancelInput();
-    form->AddAttributeClick();
-    EXPECT_EQ(dialogs.shown().size(), 1);
-
-    dialogs.clear();
     dialogs.input("Acme's \"Mode\"");
     dialogs.input("12");
     form->AddAttributeClick();
@@ -244,17 +277,6 @@ TEST_P(DictionaryWindow, AStandardAttributeIsDeletedOnlyAfterASecondYes)
 
 TEST_P(DictionaryWindow, ValuesAreAddedToTheSteppedAttributeAndDeletedAfterTheQuestion)
 {
-    dialogs.input("Second-Port");
-    dialogs.input("two");
-    form->AddValueClick();
-    ASSERT_EQ(dialogs.shown().size(), 3);
-    EXPECT_EQ(dialogs.shown()[0].caption, "New Value");
-    EXPECT_EQ(dialogs.shown()[0].text, "Enter the NAME for the New Value");
-    EXPECT_EQ(dialogs.shown()[1].text, "Enter the Integer Encoding for the New Value");
-    EXPECT_EQ(dialogs.shown()[2].text, "Invalid Encoding, Must be an Integer (1234...)");
-    EXPECT_EQ(dialogs.shown()[2].caption, "Error Adding Value");
-
-    dialogs.clear();
     dialogs.input("Second 'Port'");
     dialogs.input("2");
     form->AddValueClick();
@@ -276,17 +298,6 @@ TEST_P(DictionaryWindow, ValuesAreAddedToTheSteppedAttributeAndDeletedAfterTheQu
 
 TEST_P(DictionaryWindow, VendorsAreAddedAndDeletedWithTheMenuRebuiltAndVendorZeroKept)
 {
-    dialogs.input("Bolt");
-    dialogs.input("x9");
-    form->AddVendorClick();
-    ASSERT_EQ(dialogs.shown().size(), 3);
-    EXPECT_EQ(dialogs.shown()[0].caption, "New Value");
-    EXPECT_EQ(dialogs.shown()[0].text, "Enter the NAME for the New Vendor");
-    EXPECT_EQ(dialogs.shown()[1].text, "Enter the Vendor ID");
-    EXPECT_EQ(dialogs.shown()[2].text, "Invalid ID, Must be an Integer (1234...)");
-    EXPECT_EQ(dialogs.shown()[2].caption, "Error Adding Vendor");
-
-    dialogs.clear();
     dialogs.input("Bolt");
     dialogs.input("9002");
     form->AddVendorClick();

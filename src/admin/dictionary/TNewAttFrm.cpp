@@ -252,6 +252,13 @@ bool TNewAttFrm::askNameAndNumber(const QString& caption, const QString& namePro
     return ok;
 }
 
+bool TNewAttFrm::askDelete(const QString& caption, const QString& name)
+{
+    // The question is its caption followed by the quoted name: Delete Vendor "Acme" ?
+    return Dialogs::instance().messageBox(this, caption + QLatin1Char(' ') + Q + name + Q + QStringLiteral(" ?"), caption,
+                                          Dialogs::Question, Dialogs::YesNo) == Dialogs::Yes;
+}
+
 // ---- Attributes ---------------------------------------------------------------
 
 void TNewAttFrm::AddAttributeClick()
@@ -275,9 +282,7 @@ void TNewAttFrm::DeleteAttributeClick()
     const int id = cellInt(OEGrid1, AttIdCol, &ok);
     if (!ok) return;  // the empty row of an empty dictionary
     Dialogs& d = Dialogs::instance();
-    if (d.messageBox(this, QStringLiteral("Delete Attribute ") + Q + OEGrid1->cell(NameCol, row) + Q + " ?",
-                     QStringLiteral("Delete Attribute"), Dialogs::Question, Dialogs::YesNo) != Dialogs::Yes)
-        return;
+    if (!askDelete(QStringLiteral("Delete Attribute"), OEGrid1->cell(NameCol, row))) return;
     if (OEGrid1->cell(VendorCol, row).toUpper() == QLatin1String("STANDARD RADIUS") &&
         d.messageBox(this,
                      QStringLiteral("This attribute is part of the Standard RADIUS Attributes.\r\nYou should NOT "
@@ -387,10 +392,7 @@ void TNewAttFrm::DeleteValueClick()
     // be the one the "Attribute" edit shows.
     const int attId = cellInt(ValuesGrid, ValueIdCol, &idOk);
     if (!ok || !idOk) return;
-    if (Dialogs::instance().messageBox(
-            this, QStringLiteral("Delete Attribute Value ") + Q + ValuesGrid->cell(ValueNameCol, row) + Q + " ?",
-            QStringLiteral("Delete Attribute Value"), Dialogs::Question, Dialogs::YesNo) != Dialogs::Yes)
-        return;
+    if (!askDelete(QStringLiteral("Delete Attribute Value"), ValuesGrid->cell(ValueNameCol, row))) return;
     run([&] {
         m_editor->DeleteValue(attId, value);
         ValuesGrid->Execute();
@@ -441,9 +443,7 @@ void TNewAttFrm::DeleteVendorClick()
                      Dialogs::OkOnly);
         return;
     }
-    if (d.messageBox(this, QStringLiteral("Delete Vendor ") + Q + VendorGrid->cell(VendorNameCol, row) + Q + " ?",
-                     QStringLiteral("Delete Vendor"), Dialogs::Question, Dialogs::YesNo) != Dialogs::Yes)
-        return;
+    if (!askDelete(QStringLiteral("Delete Vendor"), VendorGrid->cell(VendorNameCol, row))) return;
     WaitCursor wait;
     run([&] { m_editor->DeleteVendor(id); });
     run([&] {

@@ -83,6 +83,8 @@ private:
     void buildVendorMenu();
     void valueStepped();
     void bindValuesParam();
+    // Yes/No question caption + " \"name\" ?"; true for Yes.
+    bool askDelete(const QString& caption, const QString& name);
     // Asks for a name and an integer; false on cancel or a non-integer (shown
     // in an error box with errorCaption and errorText).
     bool askNameAndNumber(const QString& caption, const QString& namePrompt, const QString& numberPrompt,
