@@ -6,8 +6,9 @@
 #     root, else ${XDG_DATA_HOME:-~/.local/share}/quillmarsh-radius; mode 0700,
 #     for root 1770 shared with the services' group),
 #   - the SQLite RADIUS database radius.db in it, created and seeded,
-#   - the unixODBC user data source "RADIUSAccess" for that database, added only
-#     when no data source of that name exists,
+#   - the unixODBC data source "RADIUSAccess" for that database, added only
+#     when no data source of that name exists (for root a system data source,
+#     which the services find as well),
 #   - the default files blocked.txt (empty) and nonattr.txt, when missing.
 #   - the modes of the database (with its WAL and journal files), the registry
 #     and the logs: for root open to the services' account and root's group
@@ -76,9 +77,8 @@ share() {
     keep "$inst" 1770 root "$account"
     keep "$inst/registry" 750 root "$account"
     keep "$inst/registry/HKLM.hive" 640 root "$account"
-    for f in "$db" "$db-wal" "$db-shm" "$db-journal" "$inst/authsvc.log" "$inst/acctsvc.log"; do
-      keep "$f" 660 "$account" root
-    done
+    for f in "$db" "$db-wal" "$db-shm" "$db-journal"; do keep "$f" 660 "$account" root; done
+    for f in "$inst/authsvc.log" "$inst/acctsvc.log"; do keep "$f" 660 root "$account"; done
   else
     keep "$inst" 700 "$me" "$(id -gn)"
     for f in "$db" "$db-wal" "$db-shm" "$db-journal"; do keep "$f" 600 "$me" "$(id -gn)"; done
@@ -98,7 +98,16 @@ share "$db"
 
 opts=()
 for o in "${DSN_OPTIONS[@]}"; do opts+=(--option "$o"); done
-"$qrsdb" register-dsn --dsn "$DSN_NAME" --driver "$driver" --database "$db" "${opts[@]}"
+if [ -n "$account" ] && [ -z "${ODBCINI:-}" ]; then
+  # Root's services look the data source up too, under their own account:
+  # it is a system data source (it names only the driver and the file).
+  sysini="${ODBCSYSINI:-/etc}/odbc.ini"
+  [ -L "$sysini" ] && { echo "setup-instance: $sysini is a link; refusing it" >&2; exit 1; }
+  ODBCINI="$sysini" "$qrsdb" register-dsn --dsn "$DSN_NAME" --driver "$driver" --database "$db" "${opts[@]}"
+  chmod 644 -- "$sysini"
+else
+  "$qrsdb" register-dsn --dsn "$DSN_NAME" --driver "$driver" --database "$db" "${opts[@]}"
+fi
 
 "$qrsdb" write-defaults --dir "$inst"
 # The authentication service reads the blocked address list.

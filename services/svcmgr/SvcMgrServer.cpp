@@ -73,6 +73,7 @@ void SvcMgrServer::log(const QString& line)
         ::rename(file.constData(), (file + ".1").constData());  // one older log is kept
     const int fd = ::open(file.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return;
+    ::fchmod(fd, 0600);  // also a log an older manager made readable to all
     const QByteArray bytes = stamped.toUtf8() + '\n';
     [[maybe_unused]] ssize_t n = ::write(fd, bytes.constData(), size_t(bytes.size()));
     ::close(fd);
