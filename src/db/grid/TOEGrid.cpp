@@ -287,7 +287,9 @@ void TOEGrid::writeBlock(int b, bool& confirmed, bool refetch, bool deletes)
         const bool unknown = r.ResultRowStatus == SQL_ROW_ERROR ||
                              (r.ResultRowStatus == SQL_ROW_SUCCESS && fetched &&
                               m_stmt->RowStatus(i) == SQL_ROW_ERROR);
-        if (unknown)
+        if (unknown && !m_stmt->RowRefusal(i).isEmpty())
+            text = m_stmt->RowRefusal(i);  // the statement knows why: a value too long, a NULL key
+        else if (unknown)
             text = deletes ? QStringLiteral("Delete failed because of unknown reason.")
                            : QStringLiteral("Update failed because of unknown reason.");
         else if (r.ResultRowStatus == SQL_ROW_DELETED && !deletes)

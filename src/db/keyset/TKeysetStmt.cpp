@@ -14,10 +14,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <limits>
 
 namespace {
 constexpr int kMaxKeyBytes = 4096;
+constexpr qint64 kMaxReadAhead = 65536;  // keys read on past a fetch before the reader lets go
+constexpr qint64 kResumeTail = 256;      // last keys read that mark where a resumed read goes on
 
 QByteArray utf8(const QString& s) { return s.toUtf8(); }
 SQLCHAR* text(const QByteArray& b) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(b.constData())); }
@@ -52,21 +55,6 @@ bool comparable(SQLSMALLINT sqlType)
     }
 }
 
-// Types whose fetched buffer, sent back as a parameter, equals what is stored
-// on every driver: the "unchanged since fetched" condition of a write. Dates
-// and times are left to the version check of the re-read (a driver may write
-// them back in another text form than it stores).
-bool exactInBuffer(SQLSMALLINT sqlType)
-{
-    switch (sqlType) {
-    case SQL_CHAR: case SQL_VARCHAR: case SQL_BIGINT: case SQL_BIT: case SQL_TINYINT:
-    case SQL_SMALLINT: case SQL_INTEGER:
-        return true;
-    default:
-        return false;
-    }
-}
-
 QString connValue(const QString& v)
 {
     if (v.contains(';') || v.contains('{') || v.contains('}') || v.startsWith(' ') || v.endsWith(' '))
@@ -74,11 +62,57 @@ QString connValue(const QString& v)
     return v;
 }
 
+// Bytes of one value of a fixed-size buffer type; 0 for text and binary.
+int fixedBytes(SQLSMALLINT ctype)
+{
+    switch (ctype) {
+    case SQL_C_BIT: case SQL_C_STINYINT: case SQL_C_UTINYINT: case SQL_C_TINYINT: return 1;
+    case SQL_C_SSHORT: case SQL_C_USHORT: case SQL_C_SHORT: return 2;
+    case SQL_C_SLONG: case SQL_C_ULONG: case SQL_C_LONG: case SQL_C_FLOAT: return 4;
+    case SQL_C_DOUBLE: case SQL_C_SBIGINT: case SQL_C_UBIGINT: return 8;
+    case SQL_C_DATE: case SQL_C_TYPE_DATE: return int(sizeof(DATE_STRUCT));
+    case SQL_C_TIME: case SQL_C_TYPE_TIME: return int(sizeof(TIME_STRUCT));
+    case SQL_C_TIMESTAMP: case SQL_C_TYPE_TIMESTAMP: return int(sizeof(TIMESTAMP_STRUCT));
+    default: return 0;
+    }
+}
+
+// The ODBC connection option that makes a group of statements one transaction,
+// rolled back unless committed; a transaction the caller already holds is left to it.
+class RowTransaction {
+public:
+    explicit RowTransaction(SQLHDBC dbc) : m_dbc(dbc)
+    {
+        SQLULEN ac = SQL_AUTOCOMMIT_ON;
+        SQLGetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, &ac, 0, nullptr);
+        m_own = ac == SQL_AUTOCOMMIT_ON;
+        if (m_own) m_rc = SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, SQLPOINTER(SQL_AUTOCOMMIT_OFF), 0);
+    }
+    ~RowTransaction() { end(SQL_ROLLBACK); }
+    SQLRETURN started() const { return m_rc; }
+    SQLRETURN commit() { return end(SQL_COMMIT); }
+
+private:
+    SQLRETURN end(SQLUSMALLINT how)
+    {
+        if (!m_own || m_done) return SQL_SUCCESS;
+        m_done = true;
+        const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, m_dbc, how);
+        SQLSetConnectAttr(m_dbc, SQL_ATTR_AUTOCOMMIT, SQLPOINTER(SQL_AUTOCOMMIT_ON), 0);
+        return rc;
+    }
+    SQLHDBC m_dbc;
+    bool m_own = false;
+    bool m_done = false;
+    SQLRETURN m_rc = SQL_SUCCESS;
+};
+
 // Column size passed when a bound buffer goes back to the driver as a parameter.
 SQLULEN paramSize(const ColumnBinding& c, SQLLEN ind)
 {
     switch (c.CType) {
-    case SQL_C_CHAR: return SQLULEN(std::max<SQLLEN>(1, std::max<SQLLEN>(ind, TValueText::CharBufferSize - 1)));
+    case SQL_C_CHAR:
+        return SQLULEN(std::max<SQLLEN>({1, ind, SQLLEN(c.ColumnSize), TValueText::CharBufferSize - 1}));
     case SQL_C_BINARY: return SQLULEN(std::max<SQLLEN>(1, ind));
     case SQL_C_TIMESTAMP: return 19;
     case SQL_C_DATE: return 10;
@@ -152,11 +186,8 @@ void TKeysetStmt::check(SQLRETURN rc, SQLHDBC dbc, SQLHSTMT st)
 {
     Note(rc);
     if (SQL_SUCCEEDED(rc)) return;
-    if (TODBCError* e = Error()) {
-        e->Henv = m_hdbc && m_hdbc->Henv() ? m_hdbc->Henv()->Handle() : SQL_NULL_HENV;
-        e->Hdbc = dbc;
-        e->Hstmt = st;
-    }
+    if (TODBCError* e = Error())
+        e->CheckHandles(m_hdbc && m_hdbc->Henv() ? m_hdbc->Henv()->Handle() : SQL_NULL_HENV, dbc, st, rc);
     TODBCError::Raise(rc);
 }
 
@@ -169,7 +200,7 @@ bool TKeysetStmt::BindParam(SQLUSMALLINT ParamNo, SQLSMALLINT CType, void* Data,
                             SQLULEN Precision, SQLSMALLINT Scale)
 {
     const bool ok = THstmt::BindParam(ParamNo, CType, Data, SqlType, Precision, Scale);
-    Param p{ParamNo, CType, SqlType, Scale, Precision, Data, 0};
+    Param p{ParamNo, CType, SqlType, Scale, Precision, Data, 0, {}, 0, false};
     // The precision and buffer length THstmt gives each SQL type.
     switch (SqlType) {
     case SQL_CHAR: case SQL_VARCHAR: p.precision = 254; p.bufLen = 255; break;
@@ -309,7 +340,7 @@ bool TKeysetStmt::analyse()
     BindCols();  // describes the result columns into buffers of RowSetSize rows
     for (int c = 0; c < m_numCols; ++c)
         if (m_columns[size_t(c)].Long) {
-            m_reason = QStringLiteral("long data");
+            m_reason = QStringLiteral("long data in column %1").arg(c + 1);
             return false;
         }
     for (const TSelectParser::Table& t : parser.tables()) m_tables.append({t.ref(), t.name, {}, false});
@@ -345,6 +376,9 @@ bool TKeysetStmt::analyse()
             index = !item->qualifier.isEmpty() ? parser.tableFor(item->qualifier)
                     : m_tables.size() == 1 ? 0 : -1;
         }
+        // Under an alias a driver may report the alias as the base column:
+        // the select list names the real one (none for an expression).
+        if (item && !item->alias.isEmpty()) column = item->column;
         if (column.isEmpty() && item) column = item->column;
         if (index >= 0 && column.isEmpty()) index = -1;
         m_colTable << index;
@@ -428,6 +462,7 @@ void TKeysetStmt::ensureReader()
     m_reader = dbc;
     m_readerConn = conn;
     m_drainFirst = false;
+    m_rowLocks = driver.contains(QLatin1String("psqlodbc"));
     if (sqlite) {
         // A reader that holds its lock would block every writer unless the
         // database keeps a write-ahead log: then the keys are read to the end
@@ -442,13 +477,37 @@ void TKeysetStmt::ensureReader()
     }
 }
 
+void TKeysetStmt::keepParamValues()
+{
+    for (Param& p : m_paramSpecs) {
+        const ParamBinding* rec = ParamRecord(p.no);
+        const SQLLEN len = rec ? rec->Length : 0;
+        p.copied = false;
+        if (!p.data || len <= SQL_LEN_DATA_AT_EXEC_OFFSET) continue;  // sent at execution: as bound
+        const char* d = static_cast<const char*>(p.data);
+        qsizetype n = fixedBytes(p.ctype);
+        if (len == SQL_NULL_DATA) n = std::max<qsizetype>(n, 1);
+        else if (p.ctype == SQL_C_CHAR) n = (len == SQL_NTS ? qsizetype(qstrlen(d)) : qsizetype(len)) + 1;
+        else if (n == 0) n = std::max<qsizetype>(len, 1);
+        p.value = QByteArray(d, n);
+        if (p.ctype == SQL_C_CHAR) p.value.back() = '\0';
+        p.length = len;
+        p.copied = true;
+    }
+}
+
 void TKeysetStmt::bindUserParams(SQLHSTMT st)
 {
-    for (const Param& p : m_paramSpecs) {
+    for (Param& p : m_paramSpecs) {
         ParamBinding* rec = ParamRecord(p.no);
-        check(SQLBindParameter(st, p.no, SQL_PARAM_INPUT, p.ctype, p.sqlType, p.precision, p.scale,
-                               p.data, p.bufLen, rec ? &rec->Length : nullptr),
-              SQL_NULL_HDBC, st);
+        if (p.copied)
+            check(SQLBindParameter(st, p.no, SQL_PARAM_INPUT, p.ctype, p.sqlType, p.precision, p.scale,
+                                   p.value.data(), SQLLEN(p.value.size()), &p.length),
+                  SQL_NULL_HDBC, st);
+        else
+            check(SQLBindParameter(st, p.no, SQL_PARAM_INPUT, p.ctype, p.sqlType, p.precision, p.scale,
+                                   p.data, p.bufLen, rec ? &rec->Length : nullptr),
+                  SQL_NULL_HDBC, st);
     }
 }
 
@@ -478,6 +537,7 @@ bool TKeysetStmt::Execute()
     m_start = 0;
     m_at = At::Before;
     m_rowsFetched = 0;
+    keepParamValues();
     ensureReader();
     try {
         openStream();
@@ -518,7 +578,7 @@ void TKeysetStmt::copyRow(const Scratch& s, int srow, int row)
     }
 }
 
-quint64 TKeysetStmt::rowVersion(int row) const
+quint64 TKeysetStmt::rowVersion(const std::vector<ColumnBinding>& cols, int row) const
 {
     quint64 h = 1469598103934665603ULL;
     auto mix = [&](const char* p, size_t n) {
@@ -528,7 +588,7 @@ quint64 TKeysetStmt::rowVersion(int row) const
         }
     };
     for (int c = 0; c < m_numCols; ++c) {
-        const ColumnBinding& b = m_columns[size_t(c)];
+        const ColumnBinding& b = cols[size_t(c)];
         const SQLLEN ind = b.Indicators[size_t(row)];
         mix(reinterpret_cast<const char*>(&ind), ind == SQL_NULL_DATA ? sizeof ind : 0);
         if (ind == SQL_NULL_DATA) continue;
@@ -539,10 +599,70 @@ quint64 TKeysetStmt::rowVersion(int row) const
     return h ? h : 1;  // 0 means "not read yet"
 }
 
+void TKeysetStmt::pauseStream()
+{
+    if (m_streamEnded || !m_stream) return;
+    // Read on as far again as read so far (so resuming costs little over a
+    // whole scroll), then let go of the reader's cursor and with it its read
+    // transaction: an open grid holds no lock and no snapshot while idle.
+    const qint64 ahead = std::clamp<qint64>(m_keys.size(), std::max<int>(1, m_rowSetSize), kMaxReadAhead);
+    streamTo(m_keys.size() + ahead, 0);
+    if (m_stream) {
+        SQLFreeStmt(m_stream, SQL_DROP);
+        m_stream = SQL_NULL_HSTMT;
+    }
+}
+
+void TKeysetStmt::resumeStream()
+{
+    // The statement runs again and the rows already read are passed over up to
+    // the last of them still there: the keys of the last rows read mark the
+    // place, so rows deleted or inserted meanwhile (by this statement or
+    // another) neither repeat nor hide the rows that follow.
+    const qint64 have = m_keys.size();
+    const qint64 tail = std::min<qint64>(have, kResumeTail);
+    QSet<QByteArray> tailKeys;
+    for (qint64 i = have - tail; i < have; ++i) tailKeys.insert(m_keys.packed(i));
+    openStream();
+    qint64 seen = 0;
+    bool matched = false;
+    QList<QByteArray> pending;  // rows after the place found so far
+    QByteArray packed;
+    while (seen < have + tail) {
+        SQLULEN fetched = 0;
+        const SQLRETURN rc = SQLExtendedFetch(m_stream, SQL_FETCH_NEXT, 0, &fetched, m_streamBuf->status.data());
+        if (rc == SQL_NO_DATA) {
+            m_streamEnded = true;
+            break;
+        }
+        check(rc, m_reader, m_stream);
+        for (int j = 0; j < int(fetched); ++j) {
+            ++seen;
+            packKey(*m_streamBuf, j, packed);
+            if (tailKeys.contains(packed)) {
+                matched = true;
+                pending.clear();
+            } else if (matched || seen > have) {
+                pending.append(packed);  // none of the last rows left: by count
+            }
+        }
+        if (int(fetched) < m_streamBuf->rows) {
+            m_streamEnded = true;
+            break;
+        }
+    }
+    for (const QByteArray& k : pending) m_keys.appendPacked(k, 0);
+    if (m_streamEnded && m_stream) {
+        SQLFreeStmt(m_stream, SQL_DROP);
+        m_stream = SQL_NULL_HSTMT;
+    }
+}
+
 void TKeysetStmt::streamTo(qint64 last, qint64 from)
 {
     const int r = std::max<int>(1, m_rowSetSize);
     QByteArray packed;
+    if (!m_streamEnded && !m_stream && m_keys.size() < last) resumeStream();
     while (!m_streamEnded && m_keys.size() < last) {
         SQLULEN fetched = 0;
         const SQLRETURN rc = SQLExtendedFetch(m_stream, SQL_FETCH_NEXT, 0, &fetched,
@@ -719,8 +839,10 @@ bool TKeysetStmt::Fetch(SQLUSMALLINT FetchType, SQLLEN Row)
         return false;
     }
     m_fresh.assign(size_t(r), false);
+    ClearRowRefusals();
     streamTo(s + r - 1, s);
     if (s > m_keys.size()) {
+        pauseStream();
         m_at = At::After;
         m_start = 0;
         return false;
@@ -743,6 +865,7 @@ bool TKeysetStmt::Fetch(SQLUSMALLINT FetchType, SQLLEN Row)
         }
     }
     refetch(again);
+    pauseStream();
     m_shadow.assign(m_columns.begin(), m_columns.begin() + m_numCols);
     if (m_populateMode)
         if (TRowPopulator* p = ActivePopulator()) p->ShowRow(*this);
@@ -763,11 +886,106 @@ bool TKeysetStmt::RefreshRow(SQLUSMALLINT Row)
     return true;
 }
 
+QString TKeysetStmt::refuseNullKey(int table, const QList<TKeyset::Part>& key) const
+{
+    const TableInfo& t = m_tables[table];
+    bool anyNull = false, allNull = true;
+    for (int k : t.keyCols) {
+        if (key.at(k).null) anyNull = true;
+        else allNull = false;
+    }
+    // A NULL key part matches no row or, for a table without key, possibly
+    // another row that happens to be all NULL.
+    if (t.wholeRow ? allNull : anyNull)
+        return QStringLiteral("The row of table %1 has a NULL key value and cannot be written.").arg(t.name);
+    return QString();
+}
+
+SQLLEN TKeysetStmt::lockRow(SQLHSTMT st, int table, const QList<TKeyset::Part>& key)
+{
+    const TableInfo& t = m_tables[table];
+    SQLHDBC main = m_hdbc->Handle();
+    SQLFreeStmt(st, SQL_CLOSE);
+    SQLFreeStmt(st, SQL_UNBIND);
+    SQLFreeStmt(st, SQL_RESET_PARAMS);
+    // The rows the key matches, locked where the database can: nobody changes
+    // them between the comparison below and the write. (SQLite's single
+    // writer makes a write after another's commit fail instead.)
+    QString sql = QStringLiteral("SELECT 1 FROM ") + t.name + QStringLiteral(" WHERE ") +
+                  keyCondition({}, t.keyCols, key, t.keyCols);
+    if (m_rowLocks) sql += QStringLiteral(" FOR UPDATE");
+    const QByteArray q = utf8(sql);
+    check(SQLPrepare(st, text(q), SQLINTEGER(q.size())), main, st);
+    std::vector<QByteArray> keep;
+    std::vector<SQLLEN> lens;
+    keep.reserve(size_t(m_keyCols.size()));
+    lens.reserve(keep.capacity());
+    bindKey(st, 1, key, t.keyCols, keep, lens);
+    check(SQLExecute(st), main, st);
+    SQLLEN n = 0;
+    SQLRETURN rc;
+    while ((rc = SQLFetch(st)) != SQL_NO_DATA) {
+        check(rc, main, st);
+        ++n;
+    }
+    SQLFreeStmt(st, SQL_CLOSE);
+    return n;
+}
+
+bool TKeysetStmt::readStored(const QList<TKeyset::Part>& key, Scratch& s)
+{
+    QList<int> all;
+    for (int k = 0; k < m_keyCols.size(); ++k) all << k;
+    const QString sql = QStringLiteral("SELECT * FROM (") + m_refetchBase + QStringLiteral(") qrs_q WHERE ") +
+                        keyCondition(QStringLiteral("qrs_q."), all, key, {});
+    SQLHDBC main = m_hdbc->Handle();
+    if (!m_work) m_work = allocOnMain();
+    SQLHSTMT st = m_work;
+    SQLFreeStmt(st, SQL_CLOSE);
+    SQLFreeStmt(st, SQL_UNBIND);
+    SQLFreeStmt(st, SQL_RESET_PARAMS);
+    // s's buffers are let go of on every way out; a failure keeps the
+    // statement (and its diagnostic) for GetError.
+    struct Unbind {
+        SQLHSTMT h;
+        int failing = std::uncaught_exceptions();
+        ~Unbind()
+        {
+            if (std::uncaught_exceptions() > failing) return;  // any call would clear the diagnostic
+            SQLFreeStmt(h, SQL_CLOSE);
+            SQLFreeStmt(h, SQL_UNBIND);
+        }
+    } unbind{st};
+    const QByteArray q = utf8(sql);
+    check(SQLPrepare(st, text(q), SQLINTEGER(q.size())), main, st);
+    bindUserParams(st);
+    int no = 1;
+    for (const Param& p : m_paramSpecs) no = std::max<int>(no, p.no + 1);
+    std::vector<QByteArray> keep;
+    std::vector<SQLLEN> lens;
+    keep.reserve(size_t(m_keyCols.size()));
+    lens.reserve(keep.capacity());
+    bindKey(st, no, key, all, keep, lens);
+    const SQLRETURN rc = SQLExecute(st);
+    if (rc == SQL_NO_DATA) return false;
+    check(rc, main, st);
+    check(s.bind(st), main, st);
+    const QByteArray wanted = TKeyset::pack(key);
+    QByteArray packed;
+    SQLRETURN frc;
+    while ((frc = SQLExtendedFetch(st, SQL_FETCH_NEXT, 0, &s.fetched, s.status.data())) != SQL_NO_DATA) {
+        check(frc, main, st);
+        packKey(s, 0, packed);
+        if (packed == wanted) return true;
+    }
+    return false;
+}
+
 bool TKeysetStmt::writeRow(int row, bool remove)
 {
     const qint64 idx = m_start - 1 + row;
     if (m_keys.deleted(idx)) {
-        statuses()[row] = SQL_ROW_ERROR;
+        statuses()[row] = SQL_ROW_DELETED;
         return false;
     }
     QList<TKeyset::Part> key = m_keys.key(idx);
@@ -785,38 +1003,67 @@ bool TKeysetStmt::writeRow(int row, bool remove)
             written[m_colTable[c]].append(c);
         }
     }
+    for (auto it = written.constBegin(); it != written.constEnd(); ++it) {
+        const QString why = refuseNullKey(it.key(), key);
+        if (!why.isEmpty()) {
+            SetRowRefusal(row + 1, why);
+            statuses()[row] = SQL_ROW_ERROR;
+            return false;
+        }
+    }
     SQLHDBC main = m_hdbc->Handle();
     if (!m_work) m_work = allocOnMain();
+    // Every statement of the row, or none: one transaction, rolled back unless
+    // each statement found exactly its one row.
+    RowTransaction tx(main);
+    check(tx.started(), main, SQL_NULL_HSTMT);
+    for (auto it = written.constBegin(); it != written.constEnd(); ++it) {
+        const SQLLEN n = lockRow(m_work, it.key(), key);
+        if (n == 1) continue;
+        // None: gone (or its key changed). Several: rows nothing tells apart.
+        statuses()[row] = n == 0 ? SQL_ROW_DELETED : SQL_ROW_ERROR;
+        return false;
+    }
+    // Unchanged since fetched: every shown value, of every type, read again
+    // the same way and compared whole.
+    Scratch now(m_columns, m_numCols, m_keyCols, 1);
+    if (!readStored(key, now)) {
+        statuses()[row] = SQL_ROW_DELETED;
+        return false;
+    }
+    if (rowVersion(now.cols, 0) != rowVersion(m_shadow, row)) {
+        statuses()[row] = SQL_ROW_UPDATED;
+        return false;
+    }
     for (auto it = written.constBegin(); it != written.constEnd(); ++it) {
         const int t = it.key();
         const TableInfo& table = m_tables[t];
+        QList<int> cols;
+        for (int c : it.value()) {
+            ColumnBinding& b = m_columns[size_t(c)];
+            const ColumnBinding& old = m_shadow[size_t(c)];
+            SQLLEN& ind = b.Indicators[size_t(row)];
+            // A text that came cut by its buffer and was left as it is stays as stored.
+            if (old.Truncated(row) && ind == old.Indicators[size_t(row)] &&
+                memcmp(b.Element(row), old.Element(row), size_t(b.ElementSize)) == 0)
+                continue;
+            if (b.CType == SQL_C_CHAR && ind != SQL_NULL_DATA && (ind == SQL_NO_TOTAL || ind >= b.BufferLength))
+                ind = SQLLEN(qstrnlen(static_cast<const char*>(b.Element(row)), size_t(b.ElementSize - 1)));
+            cols << c;
+        }
+        if (!remove && cols.isEmpty()) continue;
         SQLFreeStmt(m_work, SQL_CLOSE);
         SQLFreeStmt(m_work, SQL_UNBIND);
         SQLFreeStmt(m_work, SQL_RESET_PARAMS);
-        QString sql;
         QStringList sets;
-        for (int c : it.value()) sets << SqlText::identifier(m_colName[c]) + QStringLiteral(" = ?");
-        sql = remove ? QStringLiteral("DELETE FROM ") + table.name
-                     : QStringLiteral("UPDATE ") + table.name + QStringLiteral(" SET ") + sets.join(", ");
+        for (int c : cols) sets << SqlText::identifier(m_colName[c]) + QStringLiteral(" = ?");
+        QString sql = remove ? QStringLiteral("DELETE FROM ") + table.name
+                             : QStringLiteral("UPDATE ") + table.name + QStringLiteral(" SET ") + sets.join(", ");
         sql += QStringLiteral(" WHERE ") + keyCondition({}, table.keyCols, key, table.keyCols);
-        // Unchanged since fetched: the table's shown values are still those read.
-        QList<int> olds;
-        for (int c = 0; c < m_numCols; ++c)
-            if (m_colTable[c] == t && exactInBuffer(m_shadow[size_t(c)].SqlType)) {
-                olds << c;
-                sql += QStringLiteral(" AND ") + SqlText::identifier(m_colName[c]) +
-                       (m_shadow[size_t(c)].Indicators[size_t(row)] == SQL_NULL_DATA ? QStringLiteral(" IS NULL")
-                                                                                   : QStringLiteral(" = ?"));
-            }
-        // Without a key, only a row that no other row duplicates may change.
-        if (table.wholeRow)
-            sql += QStringLiteral(" AND (SELECT COUNT(*) FROM ") + table.name + QStringLiteral(" qrs_d WHERE ") +
-                   keyCondition(QStringLiteral("qrs_d."), table.keyCols, key, table.keyCols) +
-                   QStringLiteral(") = 1");
         const QByteArray q = utf8(sql);
         check(SQLPrepare(m_work, text(q), SQLINTEGER(q.size())), main, m_work);
         int no = 1;
-        for (int c : it.value()) {
+        for (int c : cols) {
             ColumnBinding& b = m_columns[size_t(c)];
             SQLLEN& ind = b.Indicators[size_t(row)];
             check(SQLBindParameter(m_work, SQLUSMALLINT(no++), SQL_PARAM_INPUT, b.CType, b.SqlType,
@@ -825,19 +1072,10 @@ bool TKeysetStmt::writeRow(int row, bool remove)
         }
         std::vector<QByteArray> keep;
         std::vector<SQLLEN> lens;
-        keep.reserve(size_t(m_keyCols.size()) * 2);
+        keep.reserve(size_t(m_keyCols.size()));
         lens.reserve(keep.capacity());
-        no = bindKey(m_work, no, key, table.keyCols, keep, lens);
-        for (int c : olds) {
-            ColumnBinding& b = m_shadow[size_t(c)];
-            SQLLEN& ind = b.Indicators[size_t(row)];
-            if (ind == SQL_NULL_DATA) continue;
-            check(SQLBindParameter(m_work, SQLUSMALLINT(no++), SQL_PARAM_INPUT, b.CType, b.SqlType,
-                                   paramSize(b, ind), 0, b.Element(row), b.BufferLength, &ind),
-                  main, m_work);
-        }
-        if (table.wholeRow) no = bindKey(m_work, no, key, table.keyCols, keep, lens);
-        SQLRETURN rc = SQLExecute(m_work);
+        bindKey(m_work, no, key, table.keyCols, keep, lens);
+        const SQLRETURN rc = SQLExecute(m_work);
         SQLLEN count = 0;
         if (rc != SQL_NO_DATA) {
             check(rc, main, m_work);
@@ -848,29 +1086,33 @@ bool TKeysetStmt::writeRow(int row, bool remove)
             statuses()[row] = SQL_ROW_ERROR;
             return false;
         }
-        if (!remove) {
-            // What is stored now is what was written; a changed key follows it.
-            for (int c : it.value()) {
-                ColumnBinding& b = m_columns[size_t(c)];
-                memcpy(m_shadow[size_t(c)].Element(row), b.Element(row), size_t(b.ElementSize));
-                m_shadow[size_t(c)].Indicators[size_t(row)] = b.Indicators[size_t(row)];
-                for (int k : table.keyCols)
-                    if (m_keyCols[k].column.compare(m_colName[c], Qt::CaseInsensitive) == 0) {
-                        TKeyset::Part p;
-                        p.null = b.Indicators[size_t(row)] == SQL_NULL_DATA;
-                        if (!p.null)
-                            p.bytes = b.CType == SQL_C_CHAR ? QByteArray(static_cast<const char*>(b.Element(row)))
-                                                            : ValueToText(b.CType, b.Element(row)).trimmed().toUtf8();
-                        key[k] = p;
-                    }
-            }
-            m_keys.replaceKey(idx, key);
+        // A changed key column: the row is found by its new key from now on.
+        for (int c : cols) {
+            const ColumnBinding& b = m_columns[size_t(c)];
+            for (int k : table.keyCols)
+                if (m_keyCols[k].column.compare(m_colName[c], Qt::CaseInsensitive) == 0) {
+                    TKeyset::Part p;
+                    p.null = b.Indicators[size_t(row)] == SQL_NULL_DATA;
+                    if (!p.null)
+                        p.bytes = b.CType == SQL_C_CHAR ? QByteArray(static_cast<const char*>(b.Element(row)))
+                                                        : ValueToText(b.CType, b.Element(row)).trimmed().toUtf8();
+                    key[k] = p;
+                }
         }
     }
+    // What is stored now is what a next write of this row compares with.
+    if (!remove && readStored(key, now))
+        for (int c = 0; c < m_numCols; ++c) {
+            ColumnBinding& to = m_shadow[size_t(c)];
+            memcpy(to.Element(row), now.cols[size_t(c)].Element(0), size_t(to.ElementSize));
+            to.Indicators[size_t(row)] = now.cols[size_t(c)].Indicators[0];
+        }
+    check(tx.commit(), main, SQL_NULL_HSTMT);
     if (remove) {
         m_keys.setDeleted(idx);
         statuses()[row] = SQL_ROW_DELETED;
     } else {
+        m_keys.replaceKey(idx, key);
         m_keys.setVersion(idx, 0);
         statuses()[row] = SQL_ROW_UPDATED;
     }
@@ -884,6 +1126,8 @@ bool TKeysetStmt::UpdateRow(SQLUSMALLINT Row)
     if (m_populateMode) {
         for (int c = 0; c < m_numCols; ++c) m_columns[size_t(c)].Indicators[0] = SQL_IGNORE;
         if (TRowPopulator* p = ActivePopulator()) p->PutRow(*this);
+        // A control whose value does not fit its column is reported, not left out.
+        if (!RowRefusal(1).isEmpty()) throw ODBCOther(RowRefusal(1));
     }
     bool ok = true;
     for (int i = 0; i < int(m_rowsFetched); ++i)

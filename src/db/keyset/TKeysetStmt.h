@@ -69,6 +69,11 @@ private:
         SQLULEN precision;
         void* data;
         SQLLEN bufLen;
+        // The value at the last Execute: what every later re-read of that
+        // result set binds, whatever the caller's buffer holds by then.
+        QByteArray value;
+        SQLLEN length = 0;
+        bool copied = false;
     };
     struct KeyCol {
         int table;        // index in the FROM tables
@@ -90,12 +95,19 @@ private:
     bool findKey(int table, const QString& catalogName);
     void ensureReader();
     void openStream();
+    void pauseStream();
+    void resumeStream();
     void streamTo(qint64 last, qint64 from);
     void refetch(const QList<int>& rows);
     void copyRow(const Scratch& s, int srow, int row);
-    quint64 rowVersion(int row) const;
+    quint64 rowVersion(int row) const { return rowVersion(m_columns, row); }
+    quint64 rowVersion(const std::vector<ColumnBinding>& cols, int row) const;
     void packKey(const Scratch& s, int srow, QByteArray& out) const;
+    void keepParamValues();
     void bindUserParams(SQLHSTMT st);
+    bool readStored(const QList<TKeyset::Part>& key, Scratch& s);
+    QString refuseNullKey(int table, const QList<TKeyset::Part>& key) const;
+    SQLLEN lockRow(SQLHSTMT st, int table, const QList<TKeyset::Part>& key);
     int bindKey(SQLHSTMT st, int no, const QList<TKeyset::Part>& key, const QList<int>& cols,
                 std::vector<QByteArray>& keep, std::vector<SQLLEN>& lens);
     QString keyCondition(const QString& prefix, const QList<int>& cols,
@@ -121,6 +133,7 @@ private:
     SQLHDBC m_reader = SQL_NULL_HDBC;
     QString m_readerConn;
     bool m_drainFirst = false;  // SQLite without WAL: read on to the end, then let go
+    bool m_rowLocks = false;    // the database takes SELECT ... FOR UPDATE
     SQLHSTMT m_stream = SQL_NULL_HSTMT;
     SQLHSTMT m_work = SQL_NULL_HSTMT;
     std::unique_ptr<Scratch> m_streamBuf;

@@ -164,6 +164,9 @@ void TSelectParser::parse()
             item.column = unquote(parts.last());
             if (parts.size() >= 2) item.qualifier = unquote(parts.at(parts.size() - 2));
         }
+        if (!m_star && j - 1 > itemStart && m_tokens.at(j - 1).word &&
+            (m_tokens.at(j - 2).upper == "AS" || (aliasOnly && p + 1 == j)))
+            item.alias = unquote(m_sql.mid(m_tokens.at(j - 1).pos, m_tokens.at(j - 1).len));
         m_items.append(item);
         itemStart = j + 1;
     }

@@ -21,6 +21,7 @@ public:
         QString text;       // the select-list item as written
         QString qualifier;  // "U" of "U.ATTValue", empty when none
         QString column;     // "ATTValue" when the item is a plain column reference
+        QString alias;      // "B" of "T.A AS B", empty when none
     };
 
     explicit TSelectParser(const QString& sql);

@@ -3,6 +3,7 @@
 // elements with their length/indicator values. Long data columns are not bound;
 // they are read with SQLGetData after each fetch into one growable block.
 #include <sql.h>
+#include <sqlext.h>
 
 #include <cstddef>
 #include <vector>
@@ -12,11 +13,19 @@ struct ColumnBinding {
     SQLSMALLINT SqlType = 0;  // the type the driver reported for the column
     int ElementSize = 0;      // bytes per element of a bound buffer
     SQLLEN BufferLength = 0;  // the buffer length given to SQLBindCol
+    SQLULEN ColumnSize = 0;   // declared size in characters of a text column; 0 unknown
     bool Bound = false;       // fixed buffer bound with SQLBindCol
     bool Long = false;        // read with SQLGetData into LongData
     std::vector<char> Buffer;         // RowSetSize elements (bound columns, RowStatus)
     std::vector<SQLLEN> Indicators;   // RowSetSize length/indicator values
     std::vector<char> LongData;       // long data block, reused by later fetches
+
+    // A text value of rowset row index came cut by the end of its buffer.
+    bool Truncated(int index) const
+    {
+        const SQLLEN ind = Indicators[std::size_t(index)];
+        return Bound && CType == SQL_C_CHAR && (ind == SQL_NO_TOTAL || ind >= BufferLength);
+    }
 
     // The data: the bound buffer, or the start of LongData.
     void* Data() { return Long ? static_cast<void*>(LongData.data()) : static_cast<void*>(Buffer.data()); }

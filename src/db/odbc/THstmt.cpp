@@ -14,6 +14,9 @@ TRowPopulator* g_defaultPopulator = nullptr;
 
 constexpr SQLLEN kChunk = 65536;        // data at execution and long data move in these
 constexpr SQLLEN kFirstLongBlock = 1024;
+// Text columns get a bound buffer for their declared size (4 bytes a character
+// in UTF-8); a column declared larger than this is read as long data in pieces.
+constexpr SQLLEN kMaxBoundText = 16384;
 
 SQLCHAR* sqlText(const QByteArray& b)
 {
@@ -365,6 +368,7 @@ void THstmt::BindCols()
         ColumnBinding& col = m_columns.back();
         col.CType = ch.ctype;
         col.SqlType = sqlType;
+        col.ColumnSize = 0;
         col.Indicators.assign(m_rowSetSize, 0);
         if (ch.isLong) {
             if (m_rowSetSize > 1) {
@@ -375,9 +379,25 @@ void THstmt::BindCols()
             m_hasLongData = true;
             continue;
         }
-        col.ElementSize = ch.size;
-        col.BufferLength = ch.bufLen;
-        col.Buffer.assign(size_t(ch.size) * m_rowSetSize, 0);
+        int size = ch.size;
+        SQLLEN bufLen = ch.bufLen;
+        if (col.CType == SQL_C_CHAR && sqlType != SQL_BIGINT) {
+            const SQLLEN need = textBytes(c, col.ColumnSize);
+            if (need > kMaxBoundText) {
+                if (m_rowSetSize > 1) {
+                    DropColumns();
+                    throw ODBCOther(QStringLiteral("Cannot select blob fields into the ListBox and Grid components."));
+                }
+                col.Long = true;
+                m_hasLongData = true;
+                continue;
+            }
+            size = int(std::max<SQLLEN>(need, TValueText::CharBufferSize));
+            bufLen = size;
+        }
+        col.ElementSize = size;
+        col.BufferLength = bufLen;
+        col.Buffer.assign(size_t(size) * m_rowSetSize, 0);
         col.Bound = true;
         Checked(SQLBindCol(m_handle, c, col.CType, col.Buffer.data(), col.BufferLength,
                            col.Indicators.data()));
@@ -390,6 +410,20 @@ void THstmt::BindCols()
     status.Buffer.assign(sizeof(SQLUSMALLINT) * m_rowSetSize, 0);
     status.Indicators.assign(m_rowSetSize, 0);
     m_colsBound = true;
+}
+
+SQLLEN THstmt::textBytes(SQLUSMALLINT c, SQLULEN& chars)
+{
+    // Characters declared, and the bytes the driver says a value can take;
+    // either may be unknown (0 or negative).
+    SQLLEN length = 0, octets = 0;
+    if (!SQL_SUCCEEDED(SQLColAttribute(m_handle, c, SQL_DESC_LENGTH, nullptr, 0, nullptr, &length))) length = 0;
+    if (!SQL_SUCCEEDED(SQLColAttribute(m_handle, c, SQL_DESC_OCTET_LENGTH, nullptr, 0, nullptr, &octets)))
+        octets = 0;
+    chars = length > 0 ? SQLULEN(length) : 0;
+    if (length <= 0 && octets <= 0) return TValueText::CharBufferSize;
+    const SQLLEN fromChars = length > 0 && length <= kMaxBoundText ? length * 4 : length > 0 ? kMaxBoundText + 1 : 0;
+    return std::max(fromChars, octets) + 1;
 }
 
 void THstmt::NoteFetchPosition(SQLUSMALLINT FetchType, SQLLEN Row, bool found)
@@ -459,6 +493,7 @@ bool THstmt::Fetch(SQLUSMALLINT FetchType, SQLLEN Row)
     }
     Checked(rc);
     m_rowsFetched = fetched;
+    m_refusals.clear();
     NoteFetchPosition(FetchType, Row, true);
     if (m_hasLongData) ReadLongData();
     if (m_populateMode)
@@ -555,6 +590,28 @@ QString THstmt::ColText(int n, int Row)
     return ValueToText(col->CType, col->Element(Row - 1));
 }
 
+QString THstmt::RowRefusal(int Row) const
+{
+    return Row >= 1 && size_t(Row) <= m_refusals.size() ? m_refusals[size_t(Row - 1)] : QString();
+}
+
+void THstmt::SetRowRefusal(int Row, const QString& why)
+{
+    if (Row < 1) return;
+    if (m_refusals.size() < size_t(Row)) m_refusals.resize(size_t(Row));
+    if (m_refusals[size_t(Row - 1)].isEmpty()) m_refusals[size_t(Row - 1)] = why;
+}
+
+QString THstmt::ColName(int n)
+{
+    if (!m_active || n < 1) return QString();
+    char buf[256] = {0};
+    SQLSMALLINT len = 0;
+    if (!SQL_SUCCEEDED(SQLColAttribute(m_handle, SQLUSMALLINT(n), SQL_DESC_NAME, buf, sizeof buf, &len, nullptr)))
+        return QString::number(n);
+    return QString::fromUtf8(buf);
+}
+
 bool THstmt::PutColText(int n, int Row, const QString& text)
 {
     ColumnBinding* col = ColRecord(n);
@@ -565,8 +622,21 @@ bool THstmt::PutColText(int n, int Row, const QString& text)
         ind = SQL_NULL_DATA;
         return true;
     }
+    // A text longer than its column is refused, never cut.
+    const qsizetype chars = t.toUcs4().size();
+    if (col->CType == SQL_C_CHAR && col->ColumnSize > 0 && SQLULEN(chars) > col->ColumnSize) {
+        ind = SQL_IGNORE;
+        SetRowRefusal(Row, QStringLiteral("The value for column %1 has %2 characters; the column holds %3.")
+                               .arg(ColName(n))
+                               .arg(chars)
+                               .arg(col->ColumnSize));
+        return false;
+    }
     if (!TValueText::TextToValue(t, col->CType, col->Element(Row - 1), col->ElementSize)) {
         ind = SQL_IGNORE;
+        SetRowRefusal(Row, col->CType == SQL_C_CHAR
+                               ? QStringLiteral("The value for column %1 is too long.").arg(ColName(n))
+                               : QStringLiteral("The value \"%1\" is not valid for column %2.").arg(t, ColName(n)));
         return false;
     }
     ind = col->CType == SQL_C_CHAR ? SQLLEN(qstrlen(static_cast<const char*>(col->Element(Row - 1))))
@@ -605,6 +675,8 @@ bool THstmt::UpdateRow(SQLUSMALLINT Row)
     if (m_populateMode) {
         for (int c = 0; c < m_numCols; ++c) m_columns[size_t(c)].Indicators[0] = SQL_IGNORE;
         if (TRowPopulator* p = ActivePopulator()) p->PutRow(*this);
+        // A control whose value does not fit its column is reported, not left out.
+        if (!RowRefusal(1).isEmpty()) throw ODBCOther(RowRefusal(1));
     }
     const SQLRETURN rc = Note(SQLSetPos(m_handle, Row, SQL_UPDATE, SQL_LOCK_NO_CHANGE));
     if (rc != SQL_NEED_DATA) Checked(rc);

@@ -107,6 +107,12 @@ public:
     // length/indicator. A text that does not convert is refused: the function
     // returns false and the column is left out of the update (SQL_IGNORE).
     bool PutColText(int n, int Row, const QString& text);
+    // Why rowset row Row was refused since the last fetch: a value longer than
+    // its column or not of its type (PutColText), a row the statement would not
+    // write (UpdateRow, DeleteRow). Empty when nothing was refused.
+    QString RowRefusal(int Row) const;
+    // The column's name as the driver describes it.
+    QString ColName(int n);
     // Row status of rowset row Row from the last extended fetch (SQL_ROW_SUCCESS ...).
     SQLUSMALLINT RowStatus(int Row);
 
@@ -139,6 +145,11 @@ public:
 
 protected:
     virtual void BindCols();
+    // Bytes a text column's bound element needs (with the zero), from its
+    // declared size; chars receives the declared size in characters (0 unknown).
+    SQLLEN textBytes(SQLUSMALLINT c, SQLULEN& chars);
+    void SetRowRefusal(int Row, const QString& why);
+    void ClearRowRefusals() { m_refusals.clear(); }
     void DropColumns();
     void ReadLongData();
     void NoteFetchPosition(SQLUSMALLINT FetchType, SQLLEN Row, bool found);
@@ -170,6 +181,8 @@ protected:
     enum class Pos { None, Before, At, After };
     Pos m_posState = Pos::None;
     SQLLEN m_pos = 0;
+
+    std::vector<QString> m_refusals;  // by rowset row from 0
 
     QPointer<QObject> m_container;
     bool m_populateMode = false;

@@ -35,9 +35,15 @@ void TODBCError::Check(const THbase* Sender, SQLRETURN RetCode)
     SQLHDBC d = SQL_NULL_HDBC;
     SQLHSTMT s = SQL_NULL_HSTMT;
     if (Sender) Sender->RecordHandles(e, d, s);
-    Henv = e;
-    Hdbc = d;
-    Hstmt = s;
+    CheckHandles(e, d, s, RetCode);
+}
+
+void TODBCError::CheckHandles(SQLHENV henv, SQLHDBC hdbc, SQLHSTMT hstmt, SQLRETURN RetCode)
+{
+    if (SQL_SUCCEEDED(RetCode)) return;
+    Henv = henv;
+    Hdbc = hdbc;
+    Hstmt = hstmt;
     m_lastRaised = MessageFor(RetCode);
     m_lastReadOk = false;
     m_pending = true;

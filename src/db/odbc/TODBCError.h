@@ -25,6 +25,8 @@ public:
     // SQL_SUCCESS and SQL_SUCCESS_WITH_INFO return; any other code records the
     // handles of Sender and raises ODBCInvalidHandle, ODBCError or ODBCOther.
     void Check(const THbase* Sender, SQLRETURN RetCode);
+    // The same for a call on handles no component holds (a statement's companions).
+    void CheckHandles(SQLHENV henv, SQLHDBC hdbc, SQLHSTMT hstmt, SQLRETURN RetCode);
     // Raises the exception for a failing code without recording anything.
     [[noreturn]] static void Raise(SQLRETURN RetCode);
 

@@ -4,7 +4,12 @@
 // first or last row at the ends, and Cancel/Post/Refresh/Delete/Insert with
 // their events. The statement must have been executed; the operations only move
 // within or change its result set.
-#include "THstmt.h"
+//
+// A statement the keyset statement can key writes and re-reads the one row by
+// its key, as the grid does: a row changed or deleted by someone else since it
+// was shown is reported through OnError with the grid's texts, never
+// overwritten. Other statements use the driver's cursor.
+#include "TKeysetStmt.h"
 
 #include <functional>
 
@@ -20,7 +25,7 @@ using EErrorEvent =
 using TOnInsertEvent = std::function<void(TOEExtHstmt* Sender, bool& iContinue)>;
 using TNotifyEvent = std::function<void(TOEExtHstmt* Sender)>;
 
-class TOEExtHstmt : public THstmt {
+class TOEExtHstmt : public TKeysetStmt {
     Q_OBJECT
 public:
     explicit TOEExtHstmt(QObject* owner = nullptr);
@@ -51,6 +56,13 @@ public:
 
 private:
     void ReportFailure(const std::exception& e, THstmtOperations op);
+    void Report(const QString& msg, THstmtOperations op);
+    // Why the keyed write of the current row was refused, in the grid's words.
+    QString WriteRefusal(bool deleting);
+    // A move that passes over rows known to be deleted; false when none is left.
+    bool Move(SQLUSMALLINT FetchType);
+    // A current row gone from the database gives way to the next (or last) one.
+    void LeaveDeleted();
     bool Ask(const EBeforeUpdateEvent& before);
     void Fire(const EFetchEvent& ev);
 };

@@ -1,0 +1,355 @@
+// Writes through the keyset statement, the grid and the record navigator on
+// both drivers: exactly the row and column shown, whole values, one
+// transaction per grid row, and rows changed elsewhere never overwritten.
+#include "GridDb.h"
+#include "ODBCOther.h"
+#include "ScriptedDialogs.h"
+#include "TKeysetStmt.h"
+#include "THenv.h"
+#include "TODBCError.h"
+#include "TOEEdit.h"
+#include "TOEExtHstmt.h"
+#include "TOEGrid.h"
+
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+int g_seq = 0;
+
+class KeyedWrites : public ::testing::TestWithParam<TestDriver> {
+protected:
+    void SetUp() override { db = std::make_unique<GridDb>(GetParam(), QStringLiteral("KW%1").arg(++g_seq)); }
+    void TearDown() override
+    {
+        stmt.reset();
+        grid.reset();
+        db.reset();
+    }
+    bool pg() const { return GetParam() == TestDriver::PostgreSQL; }
+
+    // Runs f; an ODBC failure fails the test with the driver's diagnostic.
+    template <class F>
+    void odbc(F f, int line = __builtin_LINE())
+    {
+        try {
+            f();
+        } catch (const std::exception& e) {
+            TODBCError* err = db->env->Error();
+            const QString diag = err->GetError() ? err->SqlState + ": " + err->ErrorMsg : QString();
+            FAIL() << "line " << line << ": " << e.what() << " " << diag.toStdString();
+        }
+    }
+
+    // A keyed statement on sql, positioned on its first row.
+    TKeysetStmt& open(const QString& sql)
+    {
+        stmt = std::make_unique<TKeysetStmt>();
+        stmt->SetHdbc(db->dbc);
+        stmt->SetExtendedFetch(true);
+        stmt->SetSQL(sql);
+        odbc([&] { ASSERT_TRUE(stmt->Prepare() && stmt->Execute() && stmt->FetchFirst()); });
+        EXPECT_EQ(stmt->mode(), TKeysetStmt::Mode::Keyset) << stmt->driverCursorReason().toStdString();
+        return *stmt;
+    }
+
+    // A grid on sql whose result column col is editable; failures collected.
+    TOEGrid& openGrid(const QString& sql, QList<int> editable)
+    {
+        grid = std::make_unique<TOEGrid>();
+        grid->setObjectName(QStringLiteral("OEGrid1"));
+        grid->resize(420, 300);
+        grid->setHdbc(db->dbc);
+        for (int c : editable) grid->Columns()[c] = TColumn::text(QStringLiteral("C%1").arg(c), 80, true);
+        grid->OnUpdateFailed = [this](TOEGrid*, int, quint16, quint16, const QString& t) { failures << t; };
+        grid->OnDeleteFailed = grid->OnUpdateFailed;
+        grid->setSQL(sql);
+        odbc([&] { ASSERT_TRUE(grid->Execute()); });
+        EXPECT_EQ(grid->Statement()->mode(), TKeysetStmt::Mode::Keyset)
+            << grid->Statement()->driverCursorReason().toStdString();
+        return *grid;
+    }
+
+    std::unique_ptr<GridDb> db;
+    std::unique_ptr<TKeysetStmt> stmt;
+    std::unique_ptr<TOEGrid> grid;
+    QStringList failures;
+    ScriptedDialogs dialogs;
+};
+
+QString repeat(const QString& s, int n)
+{
+    QString out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+}  // namespace
+
+// Text columns hold their declared size whatever the characters; a longer
+// text is refused with its reason, never cut, and the row is left as stored.
+TEST_P(KeyedWrites, LongAndNonAsciiTextIsWrittenWholeOrRefused)
+{
+    db->exec("CREATE TABLE L (ID INTEGER PRIMARY KEY, NAME VARCHAR(255), NOTE VARCHAR(20))");
+    struct Case {
+        QString name;     // stored in NAME
+        int col;          // result column edited
+        QString edit;     // typed into it
+        QString refusal;  // empty: written
+    };
+    const QString ascii255 = repeat("a", 255), accents255 = repeat(QStringLiteral("\u00e9"), 255);
+    const Case cases[] = {
+        {ascii255, 3, "note", {}},
+        {accents255, 3, "note", {}},
+        {"short", 2, accents255, {}},
+        {"short", 2, repeat(QStringLiteral("\u00e9"), 256),
+         "The value for column %1 has 256 characters; the column holds 255."},
+        {"short", 3, repeat("x", 21), "The value for column %1 has 21 characters; the column holds 20."},
+    };
+    int id = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edit.left(30).toStdString());
+        ++id;
+        db->exec(QStringLiteral("DELETE FROM L"));
+        db->exec(QStringLiteral("INSERT INTO L (ID, NAME, NOTE) VALUES (%1, '%2', 'n')").arg(id).arg(c.name));
+        failures.clear();
+        openGrid("SELECT ID, NAME, NOTE FROM L", {2, 3});
+        EXPECT_EQ(grid->cell(2, 1), c.name);
+        grid->commitCellText(c.col, 1, c.edit);
+        odbc([&] { grid->ApplyUpdates(); });
+        const QString stored = db->scalar(QStringLiteral("SELECT %1 FROM L").arg(c.col == 2 ? "NAME" : "NOTE"));
+        if (c.refusal.isEmpty()) {
+            EXPECT_TRUE(failures.isEmpty()) << failures.join('|').toStdString();
+            EXPECT_EQ(stored, c.edit);
+            EXPECT_EQ(db->scalar("SELECT NAME FROM L"), c.col == 2 ? c.edit : c.name);
+        } else {
+            // Column names as the driver spells them.
+            const QString column = c.col == 2 ? "NAME" : "NOTE";
+            EXPECT_EQ(failures, QStringList{c.refusal.arg(pg() ? column.toLower() : column)});
+            EXPECT_EQ(stored, c.col == 2 ? c.name : "n");
+        }
+    }
+}
+
+// The base column of an aliased item comes from the select list; an item
+// whose base column cannot be known is never written.
+TEST_P(KeyedWrites, AliasedColumnsWriteTheirBaseColumn)
+{
+    db->exec("CREATE TABLE T (ID INTEGER PRIMARY KEY, A VARCHAR(20), B VARCHAR(20))");
+    db->exec("INSERT INTO T VALUES (1, 'a', 'b')");
+    TKeysetStmt& s = open("SELECT T.ID, T.A AS B, T.B AS A, T.ID + 1 AS C FROM T");
+    odbc([&] {
+        ASSERT_TRUE(s.PutColText(2, 1, "new a"));
+        for (int c : {1, 3, 4}) s.ColRecord(c)->Indicators[0] = SQL_IGNORE;
+        EXPECT_TRUE(s.UpdateRow(1));
+    });
+    EXPECT_EQ(db->scalar("SELECT A FROM T"), "new a");
+    EXPECT_EQ(db->scalar("SELECT B FROM T"), "b");
+    odbc([&] { ASSERT_TRUE(s.FetchFirst()); });
+    s.PutColText(4, 1, "7");
+    for (int c : {1, 2, 3}) s.ColRecord(c)->Indicators[0] = SQL_IGNORE;
+    EXPECT_THROW(s.UpdateRow(1), ODBCOther);
+    EXPECT_EQ(db->scalar("SELECT A FROM T"), "new a");
+}
+
+// One grid row is written whole or not at all: each statement must change
+// exactly its one row, and a NULL key is refused with its reason.
+TEST_P(KeyedWrites, GridRowWritesExactlyOneBaseRowPerTableOrNothing)
+{
+    db->exec("CREATE TABLE P (ID INTEGER PRIMARY KEY, NAME VARCHAR(20) NOT NULL)");
+    db->exec("CREATE TABLE Q (REF INTEGER, X VARCHAR(20))");  // no key: the whole row identifies it
+    db->exec("INSERT INTO P VALUES (1, 'p1')");
+    db->exec("INSERT INTO P VALUES (2, 'p2')");
+    db->exec("INSERT INTO Q VALUES (1, 'q1')");
+    db->exec("INSERT INTO Q VALUES (NULL, NULL)");  // an unrelated all-NULL row
+    const QString sql = "SELECT P.ID, P.NAME, Q.X FROM P LEFT JOIN Q ON Q.REF = P.ID ORDER BY P.ID";
+
+    // Row 2 has no Q row: writing its Q column is refused, nothing changes.
+    openGrid(sql, {2, 3});
+    grid->commitCellText(3, 2, "mine");
+    odbc([&] { grid->ApplyUpdates(); });
+    EXPECT_EQ(failures, QStringList{"The row of table Q has a NULL key value and cannot be written."});
+    EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM Q WHERE X = 'mine'"), "0");
+
+    // Row 1 spans both tables: the second table's failure undoes the first's change.
+    failures.clear();
+    openGrid(sql, {2, 3});
+    grid->commitCellText(2, 1, "NULL");  // P.NAME is NOT NULL: the P statement fails
+    grid->commitCellText(3, 1, "q changed");
+    EXPECT_THROW(grid->ApplyUpdates(), std::exception);
+    EXPECT_EQ(db->scalar("SELECT X FROM Q WHERE REF = 1"), "q1");
+    EXPECT_EQ(db->scalar("SELECT NAME FROM P WHERE ID = 1"), "p1");
+
+    // Both columns valid: both tables change, in one go.
+    failures.clear();
+    openGrid(sql, {2, 3});
+    grid->commitCellText(2, 1, "p changed");
+    grid->commitCellText(3, 1, "q changed");
+    odbc([&] { grid->ApplyUpdates(); });
+    EXPECT_TRUE(failures.isEmpty()) << failures.join('|').toStdString();
+    EXPECT_EQ(db->scalar("SELECT NAME FROM P WHERE ID = 1"), "p changed");
+    EXPECT_EQ(db->scalar("SELECT X FROM Q WHERE REF = 1"), "q changed");
+    EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM Q WHERE REF IS NULL AND X IS NULL"), "1");
+}
+
+// SQLite lets a text primary key hold NULLs: such a row is never written
+// (one edit once changed both rows).
+TEST(KeyedWritesSQLite, NullTextPrimaryKeyIsRefused)
+{
+    ScriptedDialogs dialogs;
+    GridDb db(TestDriver::SQLite, "KWNULLPK");
+    db.exec("CREATE TABLE K (NAME VARCHAR(20) PRIMARY KEY, V VARCHAR(20))");
+    db.exec("INSERT INTO K VALUES (NULL, 'a')");
+    db.exec("INSERT INTO K VALUES (NULL, 'b')");
+    TOEGrid grid;
+    grid.setHdbc(db.dbc);
+    grid.Columns()[2] = TColumn::text("V", 80, true);
+    QStringList failures;
+    grid.OnUpdateFailed = [&](TOEGrid*, int, quint16, quint16, const QString& t) { failures << t; };
+    grid.setSQL("SELECT NAME, V FROM K ORDER BY V");
+    ASSERT_TRUE(grid.Execute());
+    ASSERT_EQ(grid.Statement()->mode(), TKeysetStmt::Mode::Keyset);
+    grid.commitCellText(2, 1, "x");
+    grid.ApplyUpdates();
+    EXPECT_EQ(failures, QStringList{"The row of table K has a NULL key value and cannot be written."});
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM K WHERE V = 'x'"), "0");
+}
+
+// A value changed by another connection in any shown column, of any type,
+// makes the write fail as "already updated" and stays as they stored it.
+TEST_P(KeyedWrites, ChangeElsewhereInAnyShownColumnIsAConflict)
+{
+    db->exec(pg() ? "CREATE TABLE C (ID INTEGER PRIMARY KEY, R DOUBLE PRECISION, N NUMERIC(10,2), D DATE, "
+                    "TS TIMESTAMP, TM TIME, LONGTEXT VARCHAR(255), NOTE VARCHAR(20))"
+                  : "CREATE TABLE C (ID INTEGER PRIMARY KEY, R DOUBLE, N NUMERIC(10,2), D DATE, "
+                    "TS TIMESTAMP, TM TIME, LONGTEXT VARCHAR(255), NOTE VARCHAR(20))");
+    const QString text255 = repeat("t", 255);
+    struct Case {
+        const char* column;
+        QString theirs;  // SQL literal another connection stores
+        QString check;   // the stored text afterwards
+    };
+    const Case cases[] = {
+        {"R", "99.25", "99.25"},
+        {"N", "12.34", "12.34"},
+        {"D", "'2030-12-31'", "2030-12-31"},
+        {"TS", "'2030-12-31 10:00:00'", "2030-12-31 10:00:00"},
+        {"TM", "'23:59:58'", "23:59:58"},
+        {"LONGTEXT", "'" + text255.left(254) + "u'", text255.left(254) + "u"},  // beyond 254 bytes
+        {"R", "NULL", "NULL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        db->exec("DELETE FROM C");
+        db->exec("INSERT INTO C VALUES (1, 1.5, 2.25, '2001-02-03', '2001-02-03 04:05:06', '04:05:06', '" + text255 +
+                 "', 'n')");
+        TKeysetStmt& s = open("SELECT ID, R, N, D, TS, TM, LONGTEXT, NOTE FROM C");
+        db->exec(QStringLiteral("UPDATE C SET %1 = %2").arg(c.column, c.theirs));
+        for (int col = 1; col < 8; ++col) s.ColRecord(col)->Indicators[0] = SQL_IGNORE;
+        ASSERT_TRUE(s.PutColText(8, 1, "mine"));
+        bool written = true;
+        odbc([&] { written = s.UpdateRow(1); });
+        EXPECT_FALSE(written);
+        EXPECT_EQ(s.RowStatus(1), SQL_ROW_UPDATED);
+        EXPECT_EQ(db->scalar("SELECT NOTE FROM C"), "n");
+        QString stored = db->scalar(QStringLiteral("SELECT %1 FROM C").arg(c.column));
+        if (stored.startsWith(c.check)) stored = c.check;  // 99.25 may read 99.25000...
+        EXPECT_EQ(stored, c.check);
+    }
+}
+
+// Re-reads and writes use the parameter values of the last Execute, whatever
+// the window's buffer holds by then.
+TEST_P(KeyedWrites, ChangedParameterBufferDoesNotRedirectWrites)
+{
+    db->exec("CREATE TABLE T (ID INTEGER PRIMARY KEY, WHO VARCHAR(20), V VARCHAR(20))");
+    db->exec("INSERT INTO T VALUES (1, 'bob', 'b1')");
+    db->exec("INSERT INTO T VALUES (2, 'eve', 'e1')");
+    char who[256] = "bob";
+    grid = std::make_unique<TOEGrid>();
+    grid->setHdbc(db->dbc);
+    grid->Columns()[2] = TColumn::text("V", 80, true);
+    grid->OnUpdateFailed = [this](TOEGrid*, int, quint16, quint16, const QString& t) { failures << t; };
+    grid->setSQL("SELECT ID, V FROM T WHERE WHO = (?)");
+    ASSERT_TRUE(grid->BindParam(1, SQL_C_CHAR, who, SQL_CHAR));
+    odbc([&] { ASSERT_TRUE(grid->Execute()); });
+    strcpy(who, "eve");  // the window prepares its next execution
+    grid->commitCellText(2, 1, "b2");
+    odbc([&] { grid->ApplyUpdates(); });
+    EXPECT_TRUE(failures.isEmpty()) << failures.join('|').toStdString();
+    EXPECT_EQ(db->scalar("SELECT V FROM T WHERE ID = 1"), "b2");
+    EXPECT_EQ(db->scalar("SELECT V FROM T WHERE ID = 2"), "e1");
+    EXPECT_EQ(grid->cell(2, 1), "b2");
+}
+
+// The record navigator's statement writes and re-reads the one row by its key:
+// a row changed or deleted elsewhere is reported with the grid's texts, an own
+// edit is kept, and a control value that does not convert is reported.
+TEST_P(KeyedWrites, NavigatorPostAndDeleteDetectChangesElsewhere)
+{
+    db->exec("CREATE TABLE U (NAME VARCHAR(255) PRIMARY KEY, DESCR VARCHAR(40), N INTEGER)");
+    for (const char* n : {"ann", "bob", "cid"})
+        db->exec(QStringLiteral("INSERT INTO U VALUES ('%1', 'd %1', 1)").arg(n));
+    struct Case {
+        const char* elsewhere;  // run by another connection after the row was shown; may be empty
+        bool deleting;
+        const char* descr;      // typed into the description edit
+        const char* number;     // typed into the number edit
+        const char* error;      // reported through OnError; empty: done
+        const char* stored;     // bob's description afterwards ("" when gone)
+        const char* shown;      // the description edit afterwards
+    };
+    const Case cases[] = {
+        {"", false, "mine", "2", "", "mine", "mine"},
+        {"UPDATE U SET DESCR = 'theirs' WHERE NAME = 'bob'", false, "mine", "1",
+         "Update failed because row is already updated.", "theirs", "theirs"},
+        {"DELETE FROM U WHERE NAME = 'bob'", false, "mine", "1", "Update failed because row is deleted.", "", "d cid"},
+        {"", false, "mine", "two", pg() ? "The value \"two\" is not valid for column n." : "The value \"two\" is not valid for column N.",
+         "d bob", "mine"},  // kept for the user to put right
+        {"UPDATE U SET N = 5 WHERE NAME = 'bob'", true, "", "", "Delete failed because row is already updated.",
+         "d bob", "d bob"},
+        {"", true, "", "", "", "", "d cid"},  // the row that followed
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.elsewhere) + c.descr + c.number);
+        db->exec("DELETE FROM U WHERE NAME = 'bob'");
+        db->exec("INSERT INTO U VALUES ('bob', 'd bob', 1)");
+        QWidget form;
+        auto* descr = new TOEEdit(&form);
+        descr->setPopulateCol(2);
+        descr->setEditable(true);
+        auto* number = new TOEEdit(&form);
+        number->setPopulateCol(3);
+        number->setEditable(true);
+        TOEExtHstmt nav(&form);
+        nav.SetHdbc(db->dbc);
+        nav.SetConcurrencyType(SQL_CONCUR_ROWVER);
+        QStringList errors;
+        nav.OnError = [&](TOEExtHstmt*, const QString& msg, THstmtOperations) { errors << msg; };
+        odbc([&] {
+            nav.Populate(&form);
+            ASSERT_TRUE(nav.ExecSQL("SELECT NAME, DESCR, N FROM U ORDER BY NAME"));
+            nav.First();
+            nav.Next();
+        });
+        ASSERT_EQ(nav.mode(), TKeysetStmt::Mode::Keyset);
+        ASSERT_EQ(descr->text(), "d bob");
+        if (*c.elsewhere) db->exec(c.elsewhere);
+        if (c.deleting) {
+            nav.Delete();
+        } else {
+            descr->setText(c.descr);
+            number->setText(c.number);
+            nav.Post();
+        }
+        EXPECT_EQ(errors, *c.error ? QStringList{c.error} : QStringList{});
+        EXPECT_EQ(db->scalar("SELECT DESCR FROM U WHERE NAME = 'bob'"), c.stored);
+        EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM U"), *c.stored ? "3" : "2");
+        EXPECT_EQ(descr->text(), c.shown);
+    }
+}
+
+QRS_BOTH_DRIVERS(KeyedWrites);
