@@ -35,6 +35,10 @@ struct Attr {
     QString name;
     QString type;
 };
+struct NewAttr {
+    Attr attr;
+    int vendor;
+};
 struct NewVendor {
     int id;
     QString name;
@@ -65,8 +69,7 @@ public:
     void resolve(const TDictionaryParser& p);
 
     QList<NewVendor> vendors;
-    QList<Attr> attrs;
-    QList<int> attrVendors;
+    QList<NewAttr> attrs;
     QList<NewValue> values;
 
 private:
@@ -198,8 +201,7 @@ void Plan::addAttribute(const TDictAttributeDef& a)
     }
     const Attr added{++maxId, a.number, a.name, a.type};
     attrByKey.insert(k, added);
-    attrs.append(added);
-    attrVendors.append(vendor);
+    attrs.append({added, vendor});
     report.Added << QStringLiteral("Added attribute %1 \"%2\" (vendor %3, encoding %4, %5)")
                         .arg(added.id)
                         .arg(a.name)
@@ -314,11 +316,11 @@ bool TDictionaryImport::Run(const QString& path)
             attrIns.BindParamTyped(3, SQL_C_SSHORT, &vendor, SQL_SMALLINT);
             attrIns.BindParamTyped(4, SQL_C_CHAR, name, SQL_VARCHAR);
             attrIns.BindParamTyped(5, SQL_C_CHAR, type, SQL_VARCHAR);
-            for (int i = 0; i < plan.attrs.size(); ++i) {
-                const Attr& a = plan.attrs.at(i);
+            for (const NewAttr& n : plan.attrs) {
+                const Attr& a = n.attr;
                 id = SQLSMALLINT(a.id);
                 encoding = SQLINTEGER(a.encoding);
-                vendor = SQLSMALLINT(plan.attrVendors.at(i));
+                vendor = SQLSMALLINT(n.vendor);
                 putText(name, a.name);
                 putText(type, a.type);
                 attrIns.Execute();
