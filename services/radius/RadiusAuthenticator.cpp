@@ -192,6 +192,12 @@ QByteArray RadiusAuthenticator::handle(const QByteArray& datagram, const QHostAd
         break;
     case RadiusSecurity::Check::Valid: break;
     }
+    const QByteArray key =
+        RadiusReplyCache::key(r.from.toIPv4Address(), port, r.packet.identifier, r.packet.authenticator);
+    if (const auto again = m_shared.replies.find(key, nowMs())) {
+        if (m_shared.debug) m_shared.debug(QStringLiteral("retransmission: the same answer again"));
+        return *again;
+    }
     if (m_shared.settings.logRequests && m_shared.logWriter) {
         RadiusLogRow row;
         row.kind = RadiusLogRow::Request;
@@ -203,7 +209,9 @@ QByteArray RadiusAuthenticator::handle(const QByteArray& datagram, const QHostAd
         row.time = QDateTime::currentDateTime();
         m_shared.logWriter->add(std::move(row));
     }
-    return answer(r);
+    const QByteArray out = answer(r);
+    if (!out.isEmpty()) m_shared.replies.store(key, out, nowMs());
+    return out;
 }
 
 QByteArray RadiusAuthenticator::answer(Request& r)

@@ -4,6 +4,7 @@
 // per worker thread (it owns that thread's database reading); the client
 // list, the open token challenges and the log writer are shared.
 #include "RadiusPacket.h"
+#include "RadiusReplyCache.h"
 #include "RadiusSettings.h"
 #include "RadiusUserStore.h"
 
@@ -29,6 +30,7 @@ struct RadiusShared {
     RadiusLogWriter* logWriter = nullptr;              // none: nothing is logged to the tables
     std::function<void(const QString&)> serviceLog;    // the service's log file
     std::function<void(const QString&)> debug;         // set in debug mode: each request and answer
+    RadiusReplyCache replies;
     QMutex clientsLoading;
     // When each dropped source last got an error row (unknown or blocked NAS).
     QMutex dropRowsMutex;

@@ -217,10 +217,11 @@ RadclientResult AuthServiceFixture::radclient(const QStringList& attributes, con
     return r;
 }
 
-std::optional<QByteArray> AuthServiceFixture::exchange(const QByteArray& datagram, const QHostAddress& from, int waitMs)
+std::optional<QByteArray> AuthServiceFixture::exchange(const QByteArray& datagram, const QHostAddress& from, int waitMs,
+                                                       quint16 fromPort)
 {
     QUdpSocket s;
-    if (!s.bind(from, 0)) return std::nullopt;
+    if (!s.bind(from, fromPort)) return std::nullopt;
     s.writeDatagram(datagram, QHostAddress::LocalHost, quint16(port));
     QElapsedTimer t;
     t.start();

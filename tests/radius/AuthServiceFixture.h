@@ -62,9 +62,10 @@ protected:
 
     // radclient on the service's port with the attribute lines given.
     RadclientResult radclient(const QStringList& attributes, const QString& secret = QString::fromLatin1(Secret));
-    // One datagram from the given local address; the answer, if any, within waitMs.
+    // One datagram from the given local address (and port, 0: any); the
+    // answer, if any, within waitMs.
     std::optional<QByteArray> exchange(const QByteArray& datagram, const QHostAddress& from = QHostAddress::LocalHost,
-                                       int waitMs = 1500);
+                                       int waitMs = 1500, quint16 fromPort = 0);
     QString serviceLog() const { return mgr.readFile(QStringLiteral("authsvc.log")); }
 
     SvcMgrHarness mgr;

@@ -20,7 +20,8 @@ struct Sent {
     QByteArray wire;
     QByteArray authenticator;
 };
-Sent papRequest(const QByteArray& user, const QByteArray& password, const QByteArray& secret, bool messageAuthenticator)
+Sent papRequest(const QByteArray& user, const QByteArray& password, const QByteArray& secret, bool messageAuthenticator,
+               const QByteArray& state = QByteArray())
 {
     RadiusPacket p;
     p.code = RadiusPacket::AccessRequest;
@@ -29,6 +30,7 @@ Sent papRequest(const QByteArray& user, const QByteArray& password, const QByteA
     QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(p.authenticator.data()), 4);
     p.add(RadiusPacket::UserName, user);
     p.add(RadiusPacket::UserPassword, RadiusSecurity::hidePassword(password, secret, p.authenticator));
+    if (!state.isEmpty()) p.add(RadiusPacket::State, state);
     return {RadiusSecurity::signRequest(p, secret, messageAuthenticator), p.authenticator};
 }
 
@@ -263,6 +265,20 @@ TEST_P(AuthService, TokenUserAnswersTheChallengeOnce)
     ASSERT_EQ(r.reply, "Access-Challenge") << show(r);
     r = radclient({"User-Name = tok", "User-Password = \"" + wrong + "\"", "State = " + r.attribute("State")});
     EXPECT_EQ(r.reply, "Access-Reject") << show(r);
+
+    // A NAS that lost the answer sends the same request again and gets the same answer.
+    r = radclient({"User-Name = tok", "User-Password = start"});
+    ASSERT_EQ(r.reply, "Access-Challenge") << show(r);
+    des.Challenge = QRegularExpression("Challenge: (\\d{8})").match(r.attribute("Reply-Message")).captured(1);
+    des.Calculate();
+    const Sent response = papRequest("tok", des.Result().toUtf8(), Secret, true,
+                                     QByteArray::fromHex(r.attribute("State").mid(2).toLatin1()));
+    const quint16 nasPort = quint16(SvcMgrHarness::freeUdpPort());
+    const auto first = exchange(response.wire, QHostAddress::LocalHost, 1500, nasPort);
+    EXPECT_EQ(code(first), RadiusPacket::AccessAccept);
+    EXPECT_EQ(exchange(response.wire, QHostAddress::LocalHost, 1500, nasPort), first);
+    // From another port it is another request, and the State is used up.
+    EXPECT_EQ(code(exchange(response.wire)), RadiusPacket::AccessReject);
 }
 
 TEST_P(AuthService, LogTablesFollowTheirSwitches)

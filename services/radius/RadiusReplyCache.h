@@ -1,0 +1,28 @@
+#pragma once
+// Recent answers by request (source address and port, identifier, Request
+// Authenticator): a NAS that retransmits a request whose answer was lost gets
+// the same answer again instead of a second evaluation, which would find a
+// token's State already used (RFC 2865 duplicate detection). Thread-safe.
+#include <QByteArray>
+#include <QHash>
+#include <QMutex>
+
+#include <optional>
+
+class RadiusReplyCache {
+public:
+    static constexpr qint64 LifetimeMs = 10000;
+    static constexpr int MaxEntries = 65536;
+
+    static QByteArray key(quint32 address, quint16 port, quint8 identifier, const QByteArray& authenticator);
+    std::optional<QByteArray> find(const QByteArray& key, qint64 nowMs);
+    void store(const QByteArray& key, const QByteArray& answer, qint64 nowMs);
+
+private:
+    struct Entry {
+        QByteArray answer;
+        qint64 expires = 0;
+    };
+    QMutex m_mutex;
+    QHash<QByteArray, Entry> m_entries;
+};
