@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QMap>
 #include <QSet>
+#include <QStringBuilder>
 
 #include <sqlext.h>
 
@@ -202,12 +203,10 @@ void Plan::addAttribute(const TDictAttributeDef& a)
     const Attr added{++maxId, a.number, a.name, a.type};
     attrByKey.insert(k, added);
     attrs.append({added, vendor});
-    report.Added << QStringLiteral("Added attribute %1 \"%2\" (vendor %3, encoding %4, %5)")
-                        .arg(added.id)
-                        .arg(a.name)
-                        .arg(vendor)
-                        .arg(a.number)
-                        .arg(a.type);
+    // Built in one piece: thousands of these lines are made on every import.
+    report.Added << (QLatin1String("Added attribute ") % QString::number(added.id) % QLatin1String(" \"") % a.name %
+                     QLatin1String("\" (vendor ") % QString::number(vendor) % QLatin1String(", encoding ") %
+                     QString::number(a.number) % QLatin1String(", ") % a.type % QLatin1Char(')'));
     ++report.AttributesAdded;
 }
 
@@ -259,8 +258,8 @@ void Plan::addValue(const TDictValueDef& v)
     }
     valueNames.insert(k, v.name);
     values.append({a->id, a->encoding, v.number, v.name});
-    report.Added << QLatin1String("Added value ") + QString::number(v.number) + QLatin1String(" \"") + v.name +
-                        QLatin1String("\" of \"") + a->name + QLatin1Char('"');
+    report.Added << (QLatin1String("Added value ") % QString::number(v.number) % QLatin1String(" \"") % v.name %
+                     QLatin1String("\" of \"") % a->name % QLatin1Char('"'));
     ++report.ValuesAdded;
 }
 }  // namespace

@@ -87,6 +87,7 @@ bool TDictionaryParser::readFile(const QString& path, const TDictSource* include
     const char* const data = all.constData();
     const qsizetype size = all.size();
     int lineNo = 0;
+    QStringList fields;  // kept across lines: cleared, it keeps its capacity
     for (qsizetype pos = 0; pos < size;) {
         qsizetype end = all.indexOf('\n', pos);
         if (end < 0) end = size;
@@ -95,7 +96,7 @@ bool TDictionaryParser::readFile(const QString& path, const TDictSource* include
         const char* e = data + end;
         pos = end + 1;
         if (const void* hash = std::memchr(p, '#', size_t(e - p))) e = static_cast<const char*>(hash);
-        QStringList fields;
+        fields.clear();
         while (p < e) {
             while (p < e && std::isspace(static_cast<unsigned char>(*p))) ++p;
             const char* start = p;
