@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstring>
@@ -139,6 +140,14 @@ void SvcMgrListener::onReadable()
             if (!m_reportedShortage) qWarning("qrs-svcmgr: out of file descriptors; a connection was refused");
             m_reportedShortage = true;
             continue;
+        }
+        if (errno == EMFILE || errno == ENFILE) {
+            // Not even the reserve is left: rest a moment rather than spin.
+            m_notifier->setEnabled(false);
+            QTimer::singleShot(100, this, [this] {
+                if (m_reserveFd < 0) m_reserveFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+                if (m_notifier) m_notifier->setEnabled(true);
+            });
         }
         return;  // EAGAIN, or a passing error: the notifier calls again
     }

@@ -9,6 +9,7 @@
 #include "SecurityDescriptor.h"
 #include "ServiceRunner.h"
 #include "SvcMgrConnection.h"
+#include "SvcMgrListener.h"
 #include "SystemMessages.h"
 
 #include <QDateTime>
@@ -18,8 +19,6 @@
 #include <QJsonArray>
 #include <QProcess>
 #include <QTimer>
-
-#include "SvcMgrListener.h"
 
 #include <algorithm>
 #include <cstdio>
