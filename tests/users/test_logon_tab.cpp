@@ -434,8 +434,14 @@ TEST_P(LogonTab, TheMainWindowsHookRunsTheWindowModallyAndReportsANasChange)
     EXPECT_EQ(count("NAS"), "1");
     EXPECT_EQ(TNewReg(ConfigFamily::Console).ReadString("Form6", "Left", ""), "123");
 
-    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+    // Escape closes it too, and keeps the position.
+    QTimer::singleShot(0, [] {
+        QWidget* f = QApplication::activeModalWidget();
+        f->move(140, 90);
+        QTest::keyClick(f, Qt::Key_Escape);
+    });
     EXPECT_FALSE(RunUserAndNasWindow(nullptr, ConsoleWindows::UsersPage::Logon));
+    EXPECT_EQ(TNewReg(ConfigFamily::Console).ReadString("Form6", "Left", ""), "140");
 }
 
 QRS_BOTH_DRIVERS(LogonTab);

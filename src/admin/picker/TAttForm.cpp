@@ -12,7 +12,6 @@
 #include "TOEGrid.h"
 #include "WaitCursor.h"
 
-#include <QCloseEvent>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -263,8 +262,8 @@ void TAttForm::RefreshClick()
     ShowValues(OEGrid1->Row());
 }
 
-void TAttForm::closeEvent(QCloseEvent* e)
+void TAttForm::done(int result)
 {
     FormPosition1->SavePosition();
-    QDialog::closeEvent(e);
+    QDialog::done(result);
 }

@@ -53,8 +53,9 @@ public:
 signals:
     void attributeChosen(int attId, int value);
 
-protected:
-    void closeEvent(QCloseEvent* e) override;
+public:
+    // Every way of closing (the close box, Escape) ends here.
+    void done(int result) override;
 
 private:
     void FormCreate();

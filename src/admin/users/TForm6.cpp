@@ -17,7 +17,6 @@
 #include "TValFrm.h"
 #include "WaitCursor.h"
 
-#include <QCloseEvent>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -166,11 +165,11 @@ void TForm6::StoreTokenKey(const QString& key, int options)
     LogonTab->RefreshGrid();
 }
 
-void TForm6::closeEvent(QCloseEvent* e)
+void TForm6::done(int result)
 {
     if (m_attForm) m_attForm->close();
     FormPosition1->SavePosition();
-    QDialog::closeEvent(e);
+    QDialog::done(result);
 }
 
 bool RunUserAndNasWindow(QWidget* owner, ConsoleWindows::UsersPage page)

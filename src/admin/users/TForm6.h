@@ -59,8 +59,8 @@ public:
     // Init Token is not offered.
     static std::function<void(TForm6& form, const QString& key, int options)> TokenInitializer;
 
-protected:
-    void closeEvent(QCloseEvent* e) override;
+    // Every way of closing (the close box, Escape) ends here.
+    void done(int result) override;
 
 private:
     void FormCreate();
