@@ -237,7 +237,7 @@ void Plan::addValue(const TDictValueDef& v)
             skip(v.at, QStringLiteral("error: unknown attribute \"%1\"").arg(v.attribute));
         return;
     }
-    if (a->type != QLatin1String(RadiusSchema::AttType::Integer)) {
+    if (a->type.compare(QLatin1String(RadiusSchema::AttType::Integer), Qt::CaseInsensitive) != 0) {
         skip(v.at, QStringLiteral("%1 is of type %2; only integer attributes have named values").arg(a->name, a->type),
              false);
         return;
