@@ -232,6 +232,8 @@ QByteArray RadiusAuthenticator::answer(Request& r)
         m_shared.serviceLog(QStringLiteral("the RADIUS database is readable again"));
     if (!found) return reject(r, UnknownUser, QStringLiteral("Unknown user"));
 
+    // USER-PASSWORD and CHAP-PASSWORD rows both hold the user's password in
+    // the stored form; either kind serves PAP and CHAP alike.
     QStringList passwords;
     QString tokenKey;
     int tokenOptions = 0;

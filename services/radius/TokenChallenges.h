@@ -16,7 +16,9 @@ public:
 
     explicit TokenChallenges(qint64 lifetimeMs = DefaultLifetimeMs) : m_lifetime(lifetimeMs) {}
 
-    // A fresh random challenge of 8 decimal digits (the block the token enciphers).
+    // A fresh random challenge of 8 decimal digits (the block the token
+    // enciphers). Full and reduced display formats get the same challenge;
+    // they differ only in what the token shows.
     static QString newChallenge();
     // Opens a challenge for the user; returns the State to send.
     QByteArray open(const QString& user, const QString& challenge, qint64 nowMs);

@@ -1,6 +1,7 @@
 // The RADIUS codec and its cryptographic rules, without a database: known
 // answers from the RFCs, round trips, and a decoder that never reads past a
 // datagram nor accepts a malformed one.
+#include "RadiusClients.h"
 #include "RadiusPacket.h"
 #include "RadiusSecurity.h"
 #include "RadiusValue.h"
@@ -225,4 +226,25 @@ TEST(TokenChallenges, AStateIsTakenOnceByItsUserBeforeItLapses)
     const QByteArray s3 = c.open("ann", "1", 0);
     EXPECT_FALSE(c.take(s3, "ann", 1000, &challenge));
     EXPECT_EQ(TokenChallenges::newChallenge().size(), 8);
+}
+
+TEST(RadiusClients, BlockedEntriesMatchAddressesSubnetsAndPrefixes)
+{
+    RadiusClients c;
+    c.setBlocked({"192.0.2.7", "10.1.0.0/16", "172.16.*", "not an address", "", " 198.51.100.1 "});
+    const struct {
+        const char* source;
+        bool blocked;
+    } cases[] = {
+        {"192.0.2.7", true},   {"192.0.2.8", false},  {"10.1.200.3", true}, {"10.2.0.1", false},
+        {"172.16.9.9", true},  {"172.160.0.1", false}, {"172.17.0.1", false}, {"198.51.100.1", true},
+    };
+    for (const auto& k : cases) EXPECT_EQ(c.isBlocked(QHostAddress(k.source)), k.blocked) << k.source;
+
+    c.setClients({{"127.0.0.1", "local", "s1"}, {" 192.0.2.1", "spaced", "s2"}, {"nonsense", "bad", "s3"}});
+    RadiusClient found;
+    ASSERT_TRUE(c.find(QHostAddress("192.0.2.1"), &found));
+    EXPECT_EQ(found.secret, "s2");
+    EXPECT_TRUE(c.find(QHostAddress("::ffff:127.0.0.1"), &found));
+    EXPECT_FALSE(c.find(QHostAddress("127.0.0.2"), &found));
 }
