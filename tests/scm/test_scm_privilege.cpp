@@ -313,6 +313,35 @@ TEST_F(PrivilegeTest, AConnectionHoldsNeitherHugeRequestsNorEndlessQueues)
     EXPECT_LT(rss() - before, 20 * 1024) << "kB before " << before << ", after " << rss();
 }
 
+TEST(ScmLimits, AHalfSentRequestIsDroppedAfterAWhile)
+{
+    SvcMgrHarness mgr;
+    QString error;
+    ASSERT_TRUE(mgr.start(&error)) << error.toStdString();
+    QLocalSocket s;
+    s.connectToServer(mgr.socketPath());
+    ASSERT_TRUE(s.waitForConnected(2000));
+    s.write(QByteArray("\x00\x00\x00\x40{\"op\":", 10));  // and never the rest
+    s.waitForBytesWritten(1000);
+    EXPECT_TRUE(s.waitForDisconnected(20000));
+}
+
+TEST(ScmLog, AFullLogMakesWayForANewOne)
+{
+    SvcMgrHarness mgr;
+    const QString log = mgr.instanceDir() + QStringLiteral("/svcmgr.log");
+    {
+        QFile f(log);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray((4 << 20) + 1, 'o') + '\n');
+    }
+    QString error;
+    ASSERT_TRUE(mgr.start(&error)) << error.toStdString();
+    EXPECT_EQ(QFileInfo(log + QStringLiteral(".1")).size(), (4 << 20) + 2);
+    EXPECT_LT(QFileInfo(log).size(), 4096);
+    EXPECT_TRUE(mgr.readFile(QStringLiteral("svcmgr.log")).contains(QStringLiteral("service manager listening")));
+}
+
 TEST_F(PrivilegeTest, TheManagersLogTakesNoForgedLinesAndIsPrivate)
 {
     const QString forged = QStringLiteral("x\n2026-01-01T00:00:00 uid 0 created service Evil") + QString(30000, QLatin1Char('y'));
