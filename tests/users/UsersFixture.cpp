@@ -8,7 +8,9 @@
 #include "TRadOEDM.h"
 #include "TValFrm.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QPainter>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -62,6 +64,28 @@ void UsersFixture::setEncryptionPassword(const QString& password)
     TNewReg reg(ConfigFamily::AuthService);
     reg.WriteString(ConfigValues::EncryptionPassword.sectionName(), ConfigValues::EncryptionPassword.identName(),
                     password);
+}
+
+QImage UsersFixture::renderCell(QAbstractItemView* view, const QModelIndex& index)
+{
+    QStyleOptionViewItem opt;
+    opt.initFrom(view);
+    opt.rect = QRect(0, 0, 200, 20);
+    opt.widget = view;
+    opt.state &= ~QStyle::State_Selected;
+    QImage image(opt.rect.size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    view->itemDelegate()->paint(&painter, opt, index);
+    return image;
+}
+
+int UsersFixture::darkest(const QImage& image)
+{
+    int least = 255;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) least = qMin(least, qGray(image.pixel(x, y)));
+    return least;
 }
 
 void UsersFixture::addUser(const QString& name)

@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QStringList>
+
+class QAbstractItemView;
+class QModelIndex;
 
 #include <memory>
 
@@ -36,6 +40,10 @@ protected:
     int valueDialogsLeft() const { return int(m_values->size()); }
 
     static void setEncryptionPassword(const QString& password);
+    // What a grid's delegate draws for one cell, on white.
+    static QImage renderCell(QAbstractItemView* view, const QModelIndex& index);
+    // The value of the darkest pixel (0 black, 255 white).
+    static int darkest(const QImage& image);
 
     void exec(const QString& sql) { TestEnv::exec(dsn, sql); }
     QString scalar(const QString& sql) { return TestEnv::scalar(dsn, sql); }

@@ -284,6 +284,13 @@ TEST_P(NasTab, SecretsAreMaskedAndRevealedOnlyInTheCellEditor)
     const int row = nasRow("10.0.0.1");
     ASSERT_GT(row, 0);
     const QModelIndex idx = g->model()->index(row - g->FixedRows(), TNasTab::SecretCol);
+    // What is drawn does not depend on the secret, except for the starting one.
+    const QImage drawn = renderCell(g, idx);
+    g->setCell(TNasTab::SecretCol, row, "another-one");
+    EXPECT_EQ(renderCell(g, idx), drawn);
+    g->setCell(TNasTab::SecretCol, row, "ReplaceNow");
+    EXPECT_NE(renderCell(g, idx), drawn);
+    g->setCell(TNasTab::SecretCol, row, "s3cret");
     QAbstractItemDelegate* d = g->itemDelegate();
     QWidget* editor = d->createEditor(g->viewport(), QStyleOptionViewItem(), idx);
     d->setEditorData(editor, idx);

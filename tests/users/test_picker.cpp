@@ -129,6 +129,11 @@ TEST_P(Picker, AListedNonAttributeIsGreyAndRefused)
     addUser("alice");
     TAttForm* p = open();
     EXPECT_EQ(p->NonAttributes, (QStringList{"STATE", "NAS-IP-ADDRESS"}));
+    const auto cellOf = [&](const QString& name) {
+        return p->OEGrid1->model()->index(rowOf(p, name) - p->OEGrid1->FixedRows(), 1);
+    };
+    EXPECT_GE(darkest(renderCell(p->OEGrid1, cellOf("NAS-IP-ADDRESS"))), 128) << "drawn in grey";
+    EXPECT_LT(darkest(renderCell(p->OEGrid1, cellOf("USER-NAME"))), 100);
     QSignalSpy spy(p, &TAttForm::attributeChosen);
     pick(p, "NAS-IP-ADDRESS");
     p->Choose();
