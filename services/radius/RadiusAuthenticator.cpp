@@ -104,8 +104,9 @@ void RadiusAuthenticator::logError(const Request& r, ErrorId id, const QString& 
 
 void RadiusAuthenticator::logDroppedSource(const Request& r, ErrorId id, const QString& why)
 {
-    // Anybody can send from any address: a flood must not fill the error log.
-    const quint32 source = r.from.toIPv4Address();
+    // Anybody can send from any address, a known NAS's included: a flood of
+    // unanswered requests must not fill the error log.
+    const quint64 source = (quint64(r.from.toIPv4Address()) << 8) | quint64(id);
     const qint64 now = nowMs();
     {
         QMutexLocker l(&m_shared.dropRowsMutex);
@@ -180,12 +181,12 @@ QByteArray RadiusAuthenticator::handle(const QByteArray& datagram, const QHostAd
         m_shared.debug(QStringLiteral("from %1 (%2): %3").arg(source, r.client.name, RadiusDebugText::describe(r.packet)));
     switch (RadiusSecurity::checkRequest(datagram, r.packet, r.client.secret)) {
     case RadiusSecurity::Check::Invalid:
-        logError(r, BadMessageAuthenticator,
+        logDroppedSource(r, BadMessageAuthenticator,
                  QStringLiteral("Request from %1 with a wrong Message-Authenticator dropped").arg(r.from.toString()));
         return {};
     case RadiusSecurity::Check::Missing:
         if (r.client.requireMessageAuthenticator) {
-            logError(r, MissingMessageAuthenticator,
+            logDroppedSource(r, MissingMessageAuthenticator,
                      QStringLiteral("Request from %1 without a Message-Authenticator dropped").arg(r.from.toString()));
             return {};
         }

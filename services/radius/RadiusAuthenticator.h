@@ -32,9 +32,9 @@ struct RadiusShared {
     std::function<void(const QString&)> debug;         // set in debug mode: each request and answer
     RadiusReplyCache replies;
     QMutex clientsLoading;
-    // When each dropped source last got an error row (unknown or blocked NAS).
+    // When each dropped source last got an error row of each kind.
     QMutex dropRowsMutex;
-    QHash<quint32, qint64> dropRowsAt;
+    QHash<quint64, qint64> dropRowsAt;
     std::atomic<qint64> clientsTriedAt{-1000000};
     std::atomic<quint64> malformed{0}, unknownSource{0}, blocked{0}, databaseFailures{0};
 };
@@ -74,7 +74,7 @@ private:
     bool checkItemsHold(const Request& r, const QList<RadiusAttributeRow>& rows, QString* failed) const;
     bool ensureClients();
     void logError(const Request& r, ErrorId id, const QString& why);
-    // logError for a source that is not answered at all: one row per source a minute.
+    // logError for a request that is not answered at all: one row per source and kind a minute.
     void logDroppedSource(const Request& r, ErrorId id, const QString& why);
     void countDrop(std::atomic<quint64>& counter, const QString& what);
     qint64 nowMs() const;
