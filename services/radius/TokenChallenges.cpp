@@ -14,12 +14,9 @@ QByteArray TokenChallenges::open(const QString& user, const QString& challenge, 
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(state.data()), 4);
     QMutexLocker l(&m_mutex);
     if (m_open.size() >= MaxOpen) dropLapsed(nowMs);
-    if (m_open.size() >= MaxOpen) {
-        auto oldest = m_open.begin();
-        for (auto it = m_open.begin(); it != m_open.end(); ++it)
-            if (it->expires < oldest->expires) oldest = it;
-        m_open.erase(oldest);
-    }
+    // Still full: one open challenge goes, whichever (finding the oldest
+    // would cost a scan per request under a flood).
+    if (m_open.size() >= MaxOpen) m_open.erase(m_open.begin());
     m_open.insert(state, {user, challenge, nowMs + m_lifetime});
     return state;
 }

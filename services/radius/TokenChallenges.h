@@ -10,8 +10,8 @@
 class TokenChallenges {
 public:
     static constexpr qint64 DefaultLifetimeMs = 60000;
-    // Beyond this many open challenges the oldest lapse first, so a flood of
-    // requests cannot grow the table without end.
+    // Beyond this many open challenges the lapsed ones go, then any one, so a
+    // flood of requests cannot grow the table without end.
     static constexpr int MaxOpen = 100000;
 
     explicit TokenChallenges(qint64 lifetimeMs = DefaultLifetimeMs) : m_lifetime(lifetimeMs) {}
