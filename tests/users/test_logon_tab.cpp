@@ -11,7 +11,9 @@
 #include "TForm6.h"
 #include "TLogonTab.h"
 #include "TNasTab.h"
+#include "TODBCDataSources.h"
 #include "TODBCTab.h"
+#include "TODBCTables.h"
 #include "TOEDBNavigator.h"
 #include "TOEEdit.h"
 #include "TOEExtHstmt.h"
@@ -25,6 +27,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
 #include <QTimer>
 
 namespace {
@@ -376,16 +380,39 @@ TEST_P(LogonTab, CommittedSourcesRepointTheUsersAndTheirGrid)
                   "INSERT INTO ATTUSEDB (LOGONNAME, ATTID, ATTValue, AttOrder, ATTRequired) VALUES ('zed', 1, 'zz', 0, 0)");
     openForm();
     showLogonPage();
+    form->AddAttributeClick();  // the picker is open on the old source too
     EXPECT_EQ(tab()->LogonName(), "alice");
-    dm->SetNameDS(other);
-    dm->SetRADIUSDS(other);
-    ASSERT_TRUE(dm->DataModule3Create());
     auto* odbc = qobject_cast<TODBCTab*>(form->ODBCTab);
     ASSERT_NE(odbc, nullptr);
-    emit odbc->committed();
+    form->PageControl1->setCurrentWidget(odbc);
+    // The administrator's picks: the logon-name source by a key press, its table and column in the tree.
+    TODBCDataSources* names = odbc->NameSource;
+    const int i = names->findText(other);
+    ASSERT_GE(i, 0);
+    names->setCurrentIndex(i > 0 ? i - 1 : 1);
+    QTest::keyClick(names, i > 0 ? Qt::Key_Down : Qt::Key_Up);
+    ASSERT_EQ(names->DataSource(), other);
+    QTreeWidgetItem* column = nullptr;
+    for (int t = 0; t < odbc->ODBCTables1->topLevelItemCount(); ++t) {
+        QTreeWidgetItem* table = odbc->ODBCTables1->topLevelItem(t);
+        if (table->text(0).compare("LOGONAME", Qt::CaseInsensitive) != 0 || !table->child(0)) continue;
+        for (int c = 0; c < table->child(0)->childCount(); ++c)
+            if (table->child(0)->child(c)->text(0).compare("LOGONNAME", Qt::CaseInsensitive) == 0)
+                column = table->child(0)->child(c);
+    }
+    ASSERT_NE(column, nullptr);
+    for (QTreeWidgetItem* p = column->parent(); p; p = p->parent()) p->setExpanded(true);
+    odbc->ODBCTables1->scrollToItem(column);
+    QTest::mouseClick(odbc->ODBCTables1->viewport(), Qt::LeftButton, {},
+                      odbc->ODBCTables1->visualItemRect(column).center());
+    odbc->ODBCDataSources1->SetDataSource(other);
+    QTest::mouseClick(odbc->CommitButton, Qt::LeftButton);
+    expectNoMessages();
+    EXPECT_EQ(dm->RADIUSDS, other);
+    showLogonPage();
     EXPECT_EQ(tab()->LogonName(), "zed");
     EXPECT_EQ(tab()->OEGrid1->cell(TLogonTab::ValueCol, 1), "zz");
-    expectNoMessages();
+    EXPECT_GT(form->AttForm()->OEGrid1->RowCount(), 2) << "the picker reads the new source";
 }
 
 TEST_P(LogonTab, ATableOrColumnNameThatIsNoPlainNameIsRefusedAndTheOtherTabsStillOpen)

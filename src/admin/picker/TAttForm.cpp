@@ -132,10 +132,15 @@ void TAttForm::report(const std::exception& e)
     if (m_hdbc && m_hdbc->Error()) m_hdbc->Error()->ShowException(e, this);
 }
 
-void TAttForm::FormCreate()
+void TAttForm::bindValues()
 {
     OEGrid2->setSQL(QLatin1String(S::PickerValues));
     OEGrid2->BindParam(1, SQL_C_USHORT, &m_attParam, SQL_SMALLINT);
+}
+
+void TAttForm::FormCreate()
+{
+    bindValues();
     connect(OEGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& cur) {
                 if (cur.isValid()) ShowValues(cur.row() + OEGrid1->FixedRows());
@@ -260,6 +265,12 @@ void TAttForm::RefreshClick()
     m_lastRow = 0;
     LoadList();
     ShowValues(OEGrid1->Row());
+}
+
+void TAttForm::Reopen()
+{
+    bindValues();
+    RefreshClick();
 }
 
 void TAttForm::done(int result)

@@ -45,6 +45,8 @@ public:
     // A double click: refuses a listed non-attribute, else emits the choice.
     void Choose();
     void RefreshClick();
+    // After the grids' statements were released (a change of data source).
+    void Reopen();
 
     // nonattr.txt beside the console's other files (its instance directory is
     // where an installation keeps them).
@@ -59,6 +61,7 @@ public:
 
 private:
     void FormCreate();
+    void bindValues();
     void buildFilterMenu();
     void loadNonAttributes();
     void report(const std::exception& e);

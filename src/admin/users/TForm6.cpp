@@ -30,6 +30,7 @@ TForm6::TForm6(TRadOEDM& dm, QWidget* owner) : QDialog(owner), m_dm(dm)
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     try {
         auto* odbc = new TODBCTab(dm, PageControl1);
+        connect(odbc, &TODBCTab::beforeReload, this, [this] { SourcesReloading(); });
         connect(odbc, &TODBCTab::committed, this, [this] { SourcesCommitted(); });
         ODBCTab = odbc;
     } catch (const std::exception& e) {
@@ -86,6 +87,20 @@ void TForm6::FormCreate()
     }
 }
 
+void TForm6::SourcesReloading()
+{
+    // Their statements and reading connections belong to the old data source.
+    QList<TOEGrid*> grids{LogonTab->OEGrid1, GroupTab->GroupList, GroupTab->GroupDTGrid, NasTab->NASGrid};
+    if (m_attForm) grids << m_attForm->OEGrid1 << m_attForm->OEGrid2;
+    for (TOEGrid* g : grids) {
+        try {
+            g->ReleaseStatement();
+        } catch (const std::exception&) {
+            // The connection is released next in any case.
+        }
+    }
+}
+
 void TForm6::SourcesCommitted()
 {
     WaitCursor wait;
@@ -98,6 +113,7 @@ void TForm6::SourcesCommitted()
             Report(e);
         }
     }
+    if (m_attForm) m_attForm->Reopen();
 }
 
 void TForm6::ShowPage(ConsoleWindows::UsersPage page)

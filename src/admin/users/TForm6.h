@@ -64,6 +64,7 @@ public:
 
 private:
     void FormCreate();
+    void SourcesReloading();
     void SourcesCommitted();
 
     TRadOEDM& m_dm;
