@@ -352,4 +352,39 @@ TEST_P(KeyedWrites, NavigatorPostAndDeleteDetectChangesElsewhere)
     }
 }
 
+// Between fetches the statement holds no read transaction (a SQLite
+// checkpoint completes, a PostgreSQL ALTER TABLE does not wait), and reading
+// on afterwards goes on after the last row read, deletions meanwhile or not.
+TEST_P(KeyedWrites, OpenStatementHoldsNoReadTransactionAndReadsOnFromItsPlace)
+{
+    db->exec("CREATE TABLE T (ID INTEGER PRIMARY KEY, NAME VARCHAR(20))");
+    db->fillNumbered("T", 5000);
+    stmt = std::make_unique<TKeysetStmt>();
+    stmt->SetHdbc(db->dbc);
+    stmt->SetExtendedFetch(true);
+    stmt->SetRowSetSize(64);
+    stmt->SetSQL("SELECT ID, NAME FROM T ORDER BY ID");
+    odbc([&] { ASSERT_TRUE(stmt->Prepare() && stmt->Execute() && stmt->FetchFirst()); });
+    ASSERT_EQ(stmt->mode(), TKeysetStmt::Mode::Keyset);
+    ASSERT_FALSE(stmt->EndReached());
+    if (pg())
+        EXPECT_NO_THROW(db->exec("SET lock_timeout = '2s'; ALTER TABLE T ADD COLUMN X INTEGER"));
+    else
+        EXPECT_EQ(db->scalar("PRAGMA wal_checkpoint(TRUNCATE)"), "0");  // 0: not kept from completing
+    db->exec("DELETE FROM T WHERE ID = 10");    // read already: keeps its place, as deleted
+    db->exec("DELETE FROM T WHERE ID = 4000");  // not read yet: never shows
+    QList<int> ids;
+    odbc([&] {
+        for (bool found = stmt->FetchFirst(); found; found = stmt->FetchNext())
+            for (int i = 1; i <= int(stmt->RowsFetched()); ++i)
+                ids << (stmt->RowStatus(i) == SQL_ROW_DELETED ? -1 : stmt->ColText(1, i).toInt());
+    });
+    EXPECT_TRUE(stmt->EndReached());
+    ASSERT_EQ(ids.size(), 4999);
+    for (int i = 0; i < ids.size(); ++i) {
+        const int want = i + 1 == 10 ? -1 : i + 1 < 4000 ? i + 1 : i + 2;
+        ASSERT_EQ(ids[i], want) << "position " << i;
+    }
+}
+
 QRS_BOTH_DRIVERS(KeyedWrites);
