@@ -4,6 +4,7 @@
 #include "GridDb.h"
 #include "ODBCOther.h"
 #include "ScriptedDialogs.h"
+#include "TKeyset.h"
 #include "TKeysetStmt.h"
 #include "THenv.h"
 #include "TODBCError.h"
@@ -385,6 +386,38 @@ TEST_P(KeyedWrites, OpenStatementHoldsNoReadTransactionAndReadsOnFromItsPlace)
         const int want = i + 1 == 10 ? -1 : i + 1 < 4000 ? i + 1 : i + 2;
         ASSERT_EQ(ids[i], want) << "position " << i;
     }
+}
+
+// Keys beyond the pages kept in memory wait in a temporary file and come back
+// as they were, changes included; memory stays that of the pages in memory.
+TEST(Keyset, KeysBeyondMemoryComeBackFromTheFile)
+{
+    TKeyset keys;
+    const int n = TKeyset::kPageRows * (TKeyset::kPagesInMemory * 2 + 3) + 17;
+    auto keyOf = [](int i) {
+        return QList<TKeyset::Part>{{QByteArray::number(i), false}, {QByteArray(), i % 7 == 0}};
+    };
+    for (int i = 0; i < n; ++i) keys.append(keyOf(i), quint64(i) + 1);
+    keys.setDeleted(5);
+    keys.setVersion(6, 99);
+    keys.replaceKey(7, {{"seven", false}});
+    const qint64 held = keys.bytes();
+    for (int i = n - 1; i >= 0; i -= 3) {  // every page, back to front
+        SCOPED_TRACE(i);
+        if (i == 7) {
+            EXPECT_EQ(keys.key(i).at(0).bytes, "seven");
+        } else {
+            const QList<TKeyset::Part> k = keys.key(i);
+            ASSERT_EQ(k.size(), 2);
+            EXPECT_EQ(k.at(0).bytes, QByteArray::number(i));
+            EXPECT_EQ(k.at(1).null, i % 7 == 0);
+        }
+        EXPECT_EQ(keys.version(i), i == 6 ? 99u : quint64(i) + 1);
+        EXPECT_EQ(keys.deleted(i), i == 5);
+    }
+    EXPECT_EQ(keys.size(), n);
+    EXPECT_LT(keys.bytes(), 2 * held + 1024 * 1024);
+    EXPECT_LT(held, qint64(TKeyset::kPagesInMemory + 2) * TKeyset::kPageRows * 64);  // the pages in memory only
 }
 
 QRS_BOTH_DRIVERS(KeyedWrites);

@@ -1,15 +1,22 @@
 #include "TKeyset.h"
 
+#include "ODBCOther.h"
+
 #include <QDataStream>
+#include <QDir>
+
+#include <cstring>
+
+TKeyset::TKeyset() = default;
+TKeyset::~TKeyset() = default;
 
 void TKeyset::clear()
 {
-    m_arena.clear();
-    m_arena.squeeze();
-    m_offsets = {};
-    m_lengths = {};
-    m_versions = {};
-    m_deleted = {};
+    m_slots.clear();
+    m_slots.shrink_to_fit();
+    m_size = 0;
+    m_loaded = 0;
+    m_file.reset();
 }
 
 QByteArray TKeyset::pack(const QList<Part>& key)
@@ -23,24 +30,9 @@ QByteArray TKeyset::pack(const QList<Part>& key)
     return out;
 }
 
-void TKeyset::appendPacked(const QByteArray& k, quint64 version)
-{
-    m_offsets.push_back(quint64(m_arena.size()));
-    m_lengths.push_back(quint32(k.size()));
-    m_arena.append(k);
-    m_versions.push_back(version);
-    m_deleted.push_back(false);
-}
-
-QByteArray TKeyset::packed(qint64 row) const
-{
-    return m_arena.mid(qsizetype(m_offsets[size_t(row)]), qsizetype(m_lengths[size_t(row)]));
-}
-
-QList<TKeyset::Part> TKeyset::key(qint64 row) const
+QList<TKeyset::Part> TKeyset::unpack(const QByteArray& k)
 {
     QList<Part> parts;
-    const QByteArray k = packed(row);
     int i = 0;
     while (i + int(sizeof(qint32)) <= k.size()) {
         qint32 len;
@@ -58,18 +50,129 @@ QList<TKeyset::Part> TKeyset::key(qint64 row) const
     return parts;
 }
 
+void TKeyset::save(Slot& s) const
+{
+    if (!m_file) {
+        m_file = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/qrs-keys-XXXXXX"));
+        if (!m_file->open()) throw ODBCOther(QStringLiteral("Cannot create a temporary file for the grid's keys."));
+    }
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << quint32(s.page->keys.size());
+        for (size_t i = 0; i < s.page->keys.size(); ++i)
+            out << s.page->keys[i] << s.page->versions[i] << bool(s.page->deleted[i]);
+    }
+    // A page written again goes to the end; the file lives as long as the keys.
+    const qint64 at = m_file->size();
+    if (!m_file->seek(at) || m_file->write(bytes) != bytes.size())
+        throw ODBCOther(QStringLiteral("Cannot write the grid's keys to a temporary file."));
+    s.fileOffset = at;
+    s.fileSize = bytes.size();
+    s.page->dirty = false;
+}
+
+void TKeyset::load(Slot& s) const
+{
+    if (!m_file->seek(s.fileOffset)) throw ODBCOther(QStringLiteral("Cannot read the grid's keys back."));
+    const QByteArray bytes = m_file->read(s.fileSize);
+    if (bytes.size() != s.fileSize) throw ODBCOther(QStringLiteral("Cannot read the grid's keys back."));
+    QDataStream in(bytes);
+    quint32 n = 0;
+    in >> n;
+    auto p = std::make_unique<Page>();
+    p->keys.resize(n);
+    p->versions.resize(n);
+    p->deleted.resize(n);
+    for (quint32 i = 0; i < n; ++i) {
+        bool d = false;
+        in >> p->keys[i] >> p->versions[i] >> d;
+        p->deleted[i] = d;
+        p->bytes += p->keys[i].size() + qint64(sizeof(QByteArray)) + 9;
+    }
+    p->dirty = false;
+    s.page = std::move(p);
+    ++m_loaded;
+}
+
+void TKeyset::evictIfNeeded() const
+{
+    while (m_loaded > kPagesInMemory) {
+        // The page used least recently; the last page (still filling) stays.
+        Slot* victim = nullptr;
+        for (size_t i = 0; i + 1 < m_slots.size(); ++i) {
+            Slot& s = m_slots[i];
+            if (s.page && (!victim || s.lastUse < victim->lastUse)) victim = &s;
+        }
+        if (!victim) return;
+        if (victim->page->dirty) save(*victim);
+        victim->page.reset();
+        --m_loaded;
+    }
+}
+
+TKeyset::Page& TKeyset::page(qint64 row) const
+{
+    Slot& s = m_slots[size_t(row / kPageRows)];
+    s.lastUse = ++m_clock;
+    if (!s.page) {
+        load(s);
+        evictIfNeeded();
+    }
+    return *s.page;
+}
+
+void TKeyset::appendPacked(const QByteArray& k, quint64 version)
+{
+    if (m_size % kPageRows == 0) {
+        m_slots.emplace_back();
+        m_slots.back().page = std::make_unique<Page>();
+        m_slots.back().page->keys.reserve(kPageRows);
+        ++m_loaded;
+        evictIfNeeded();
+    }
+    Page& p = page(m_size);
+    p.keys.push_back(k);
+    p.versions.push_back(version);
+    p.deleted.push_back(false);
+    p.bytes += k.size() + qint64(sizeof(QByteArray)) + 9;
+    p.dirty = true;
+    ++m_size;
+}
+
+QByteArray TKeyset::packed(qint64 row) const { return page(row).keys[size_t(row % kPageRows)]; }
+
+QList<TKeyset::Part> TKeyset::key(qint64 row) const { return unpack(packed(row)); }
+
 void TKeyset::replaceKey(qint64 row, const QList<Part>& key)
 {
-    // The old bytes stay in the arena; keys change only when a key column is edited.
-    const QByteArray k = pack(key);
-    m_offsets[size_t(row)] = quint64(m_arena.size());
-    m_lengths[size_t(row)] = quint32(k.size());
-    m_arena.append(k);
+    Page& p = page(row);
+    p.keys[size_t(row % kPageRows)] = pack(key);
+    p.dirty = true;
+}
+
+quint64 TKeyset::version(qint64 row) const { return page(row).versions[size_t(row % kPageRows)]; }
+
+void TKeyset::setVersion(qint64 row, quint64 v)
+{
+    Page& p = page(row);
+    p.versions[size_t(row % kPageRows)] = v;
+    p.dirty = true;
+}
+
+bool TKeyset::deleted(qint64 row) const { return page(row).deleted[size_t(row % kPageRows)]; }
+
+void TKeyset::setDeleted(qint64 row)
+{
+    Page& p = page(row);
+    p.deleted[size_t(row % kPageRows)] = true;
+    p.dirty = true;
 }
 
 qint64 TKeyset::bytes() const
 {
-    return m_arena.capacity() + qint64(m_offsets.capacity() * sizeof(quint64)) +
-           qint64(m_lengths.capacity() * sizeof(quint32)) +
-           qint64(m_versions.capacity() * sizeof(quint64)) + qint64(m_deleted.capacity() / 8);
+    qint64 total = qint64(m_slots.capacity() * sizeof(Slot));
+    for (const Slot& s : m_slots)
+        if (s.page) total += s.page->bytes + qint64(sizeof(Page));
+    return total;
 }
