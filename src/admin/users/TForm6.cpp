@@ -75,10 +75,16 @@ void TForm6::FormCreate()
     } catch (const std::exception& e) {
         Report(e);
     }
-    // Each part opens on its own: a failure of one leaves the others usable.
-    const std::function<void()> parts[] = {[this] { LogonTab->Open(); }, [this] { NasTab->Open(); },
-                                           [this] { GroupTab->Open(); }};
-    for (const auto& open : parts) {
+    openTabs(false);
+}
+
+void TForm6::openTabs(bool again)
+{
+    // Each tab opens on its own: a failure of one leaves the others usable.
+    const std::function<void()> tabs[] = {[this, again] { again ? LogonTab->Reopen() : LogonTab->Open(); },
+                                          [this, again] { again ? NasTab->Reopen() : NasTab->Open(); },
+                                          [this, again] { again ? GroupTab->Reopen() : GroupTab->Open(); }};
+    for (const auto& open : tabs) {
         try {
             open();
         } catch (const std::exception& e) {
@@ -104,15 +110,7 @@ void TForm6::SourcesReloading()
 void TForm6::SourcesCommitted()
 {
     WaitCursor wait;
-    const std::function<void()> parts[] = {[this] { LogonTab->Reopen(); }, [this] { NasTab->Reopen(); },
-                                           [this] { GroupTab->Reopen(); }};
-    for (const auto& open : parts) {
-        try {
-            open();
-        } catch (const std::exception& e) {
-            Report(e);
-        }
-    }
+    openTabs(true);
     if (m_attForm) m_attForm->Reopen();
 }
 

@@ -64,6 +64,8 @@ public:
 
 private:
     void FormCreate();
+    // Open (again: after the data sources changed) the logon, NAS and group tabs.
+    void openTabs(bool again);
     void SourcesReloading();
     void SourcesCommitted();
 

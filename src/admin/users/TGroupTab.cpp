@@ -7,11 +7,10 @@
 #include "TForm6.h"
 #include "TOEGrid.h"
 #include "TRadOEDM.h"
+#include "TTabControls.h"
 #include "WaitCursor.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -19,22 +18,7 @@
 
 namespace S = RadiusSchema;
 
-namespace {
-QPushButton* button(const QString& caption, QWidget* parent)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setAutoDefault(false);
-    return b;
-}
-
-void pressDelete(TOEGrid* grid)
-{
-    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
-    QApplication::sendEvent(grid, &del);
-}
-
-void blankFirstRow(TOEGrid* grid) { grid->clearRows(grid->FixedRows(), grid->FixedRows()); }
-}  // namespace
+using T = TTabControls;
 
 TGroupTab::TGroupTab(TForm6& form, TRadOEDM& dm, QWidget* parent) : QWidget(parent), m_form(form), m_dm(dm)
 {
@@ -66,14 +50,14 @@ TGroupTab::TGroupTab(TForm6& form, TRadOEDM& dm, QWidget* parent) : QWidget(pare
         Dialogs::instance().messageBox(this, msg, QStringLiteral("Error"), Dialogs::Error, Dialogs::OkOnly);
     };
 
-    AddAttributeButton = button(QStringLiteral("Add Attribute"), this);
-    DeleteAttributeButton = button(QStringLiteral("Delete Attribute"), this);
+    AddAttributeButton = T::button(QStringLiteral("Add Attribute"), this);
+    DeleteAttributeButton = T::button(QStringLiteral("Delete Attribute"), this);
     connect(AddAttributeButton, &QPushButton::clicked, this, [this] { m_form.AddAttributeClick(); });
     connect(DeleteAttributeButton, &QPushButton::clicked, this, [this] { DeleteAttributeClick(); });
 
     auto* groupSorts = new QHBoxLayout;
-    QPushButton* byId = button(QStringLiteral("&ID"), this);
-    QPushButton* byName = button(QStringLiteral("Group &Name"), this);
+    QPushButton* byId = T::button(QStringLiteral("&ID"), this);
+    QPushButton* byName = T::button(QStringLiteral("Group &Name"), this);
     connect(byId, &QPushButton::clicked, this, [this] { SortGroupsClick(S::GroupListById); });
     connect(byName, &QPushButton::clicked, this, [this] { SortGroupsClick(S::GroupListByName); });
     groupSorts->addWidget(new QLabel(QStringLiteral("Attribute Groups"), this));
@@ -81,16 +65,12 @@ TGroupTab::TGroupTab(TForm6& form, TRadOEDM& dm, QWidget* parent) : QWidget(pare
     groupSorts->addWidget(byName);
     groupSorts->addStretch();
     auto* rowSorts = new QHBoxLayout;
-    const QList<QPair<QString, QString>> orders{{QStringLiteral("&Attribute"), QStringLiteral("A.ATTName")},
-                                                {QStringLiteral("&Value"), QStringLiteral("G.AttValue")},
-                                                {QStringLiteral("&Order"), QStringLiteral("G.AttOrder")},
-                                                {QStringLiteral("&Required"), QStringLiteral("G.AttRequired")}};
-    for (const auto& o : orders) {
-        QPushButton* b = button(o.first, this);
-        connect(b, &QPushButton::clicked, this, [this, c = o.second] { SortRowsClick(c); });
-        rowSorts->addWidget(b);
-    }
-    rowSorts->addStretch();
+    T::addSortButtons(rowSorts, this,
+                      {{QStringLiteral("&Attribute"), QStringLiteral("A.ATTName")},
+                       {QStringLiteral("&Value"), QStringLiteral("G.AttValue")},
+                       {QStringLiteral("&Order"), QStringLiteral("G.AttOrder")},
+                       {QStringLiteral("&Required"), QStringLiteral("G.AttRequired")}},
+                      [this](const QString& c) { SortRowsClick(c); });
 
     PopupMenu1 = new QMenu(this);
     QMenu* group = PopupMenu1->addMenu(QStringLiteral("Group"));
@@ -104,9 +84,7 @@ TGroupTab::TGroupTab(TForm6& form, TRadOEDM& dm, QWidget* parent) : QWidget(pare
     rows->addAction(QStringLiteral("Delete Attribute"), this, [this] { DeleteAttributeClick(); });
     rows->addAction(QStringLiteral("Update"), this, [this] { UpdateRowsClick(); });
     rows->addAction(QStringLiteral("Refresh"), this, [this] { RefreshRowsClick(); });
-    setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(this, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { PopupMenu1->popup(mapToGlobal(pos)); });
+    T::usePopup(this, PopupMenu1);
 
     auto* left = new QVBoxLayout;
     left->addLayout(groupSorts);
@@ -151,7 +129,7 @@ void TGroupTab::SelectGroup(int row)
     bool ok = false;
     const int id = GroupList->cell(GroupIdCol, row).toInt(&ok);
     if (!ok || !TAttributeGroups::FitsGroupParameter(id)) return;  // everything stays as it was
-    blankFirstRow(GroupDTGrid);
+    T::blankFirstRow(GroupDTGrid);
     setGroupFrom(row);
     RefreshRows();
     m_lastRow = row;
@@ -204,9 +182,9 @@ void TGroupTab::DeleteGroupClick()
         // Posted first: the list's own pending edits would otherwise be lost with the re-read.
         GroupList->ApplyUpdates();
         TAttributeGroups(m_dm.Hdbc1).Delete(id);
-        blankFirstRow(GroupList);
+        T::blankFirstRow(GroupList);
         GroupList->Execute();
-        blankFirstRow(GroupDTGrid);
+        T::blankFirstRow(GroupDTGrid);
         HasGroup = false;
         m_lastRow = 0;
         if (setGroupFrom(GroupList->Row())) m_lastRow = GroupList->Row();
@@ -220,10 +198,7 @@ void TGroupTab::DeleteGroupClick()
 void TGroupTab::DeleteAttributeClick()
 {
     try {
-        pressDelete(GroupDTGrid);
-        GroupDTGrid->ApplyAll();
-        blankFirstRow(GroupDTGrid);
-        GroupDTGrid->Execute();
+        T::deleteCurrentRow(GroupDTGrid);
     } catch (const std::exception& e) {
         m_form.Report(e);
     }

@@ -13,9 +13,9 @@
 #include "TOEExtHstmt.h"
 #include "TOEGrid.h"
 #include "TRadOEDM.h"
+#include "TTabControls.h"
 #include "WaitCursor.h"
 
-#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -40,13 +40,6 @@ void copyName(char (&buffer)[256], const QString& name)
     buffer[bytes.size()] = '\0';
 }
 
-QPushButton* button(const QString& caption, const char* name, QWidget* parent)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
-}
 }  // namespace
 
 TLogonTab::TLogonTab(TForm6& form, TRadOEDM& dm, QWidget* parent) : QWidget(parent), m_form(form), m_dm(dm)
@@ -121,22 +114,26 @@ TLogonTab::TLogonTab(TForm6& form, TRadOEDM& dm, QWidget* parent) : QWidget(pare
     for (QScrollBar* bar : {OEGrid1->verticalScrollBar(), OEGrid1->horizontalScrollBar()})
         connect(bar, &QScrollBar::valueChanged, PasswordEdit, &QWidget::hide);
 
-    AddAttributeButton = button(QStringLiteral("Add Attribute"), "AddAttributeButton", this);
-    DeleteAttributeButton = button(QStringLiteral("Delete Attribute"), "DeleteAttributeButton", this);
-    InitTokenButton = button(QStringLiteral("Init Token"), "InitTokenButton", this);
+    AddAttributeButton = TTabControls::button(QStringLiteral("Add Attribute"), this, "AddAttributeButton");
+    DeleteAttributeButton = TTabControls::button(QStringLiteral("Delete Attribute"), this, "DeleteAttributeButton");
+    InitTokenButton = TTabControls::button(QStringLiteral("Init Token"), this, "InitTokenButton");
     InitTokenButton->setEnabled(bool(TForm6::TokenInitializer));
     connect(AddAttributeButton, &QPushButton::clicked, this, [this] { m_form.AddAttributeClick(); });
     connect(DeleteAttributeButton, &QPushButton::clicked, this, [this] { DeleteAttributeClick(); });
     connect(InitTokenButton, &QPushButton::clicked, this, [this] { InitTokenClick(); });
-    AttributeSortButton = button(QStringLiteral("&Attribute"), "AttributeSortButton", this);
-    ValueSortButton = button(QStringLiteral("&Value"), "ValueSortButton", this);
-    OrderSortButton = button(QStringLiteral("&Order"), "OrderSortButton", this);
-    RequiredSortButton = button(QStringLiteral("&Required"), "RequiredSortButton", this);
-    const QList<QPair<QPushButton*, QString>> sorts{{AttributeSortButton, QStringLiteral("A.ATTName")},
-                                                    {ValueSortButton, QStringLiteral("U.ATTValue")},
-                                                    {OrderSortButton, QStringLiteral("U.AttOrder")},
-                                                    {RequiredSortButton, QStringLiteral("U.ATTRequired")}};
-    for (const auto& s : sorts) connect(s.first, &QPushButton::clicked, this, [this, c = s.second] { SortClick(c); });
+    auto* sortRow = new QHBoxLayout;
+    sortRow->addWidget(new QLabel(QStringLiteral("Attributes"), this));
+    const QList<QPushButton*> sorts =
+        TTabControls::addSortButtons(sortRow, this,
+                                     {{QStringLiteral("&Attribute"), QStringLiteral("A.ATTName")},
+                                      {QStringLiteral("&Value"), QStringLiteral("U.ATTValue")},
+                                      {QStringLiteral("&Order"), QStringLiteral("U.AttOrder")},
+                                      {QStringLiteral("&Required"), QStringLiteral("U.ATTRequired")}},
+                                     [this](const QString& c) { SortClick(c); });
+    AttributeSortButton = sorts.at(0);
+    ValueSortButton = sorts.at(1);
+    OrderSortButton = sorts.at(2);
+    RequiredSortButton = sorts.at(3);
 
     PopupMenu1 = new QMenu(this);
     QMenu* user = PopupMenu1->addMenu(QStringLiteral("User"));
@@ -155,9 +152,7 @@ TLogonTab::TLogonTab(TForm6& form, TRadOEDM& dm, QWidget* parent) : QWidget(pare
     att->addAction(QStringLiteral("Refresh"), this, [this] { RefreshAttributeClick(); });
     QAction* token = PopupMenu1->addAction(QStringLiteral("Initialize Token"), this, [this] { InitTokenClick(); });
     token->setEnabled(InitTokenButton->isEnabled());
-    setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(this, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { PopupMenu1->popup(mapToGlobal(pos)); });
+    TTabControls::usePopup(this, PopupMenu1);
 
     FilterLabel = new QLabel(QStringLiteral("None"), this);
     FilterLabel->setObjectName(QStringLiteral("FilterLabel"));
@@ -168,10 +163,6 @@ TLogonTab::TLogonTab(TForm6& form, TRadOEDM& dm, QWidget* parent) : QWidget(pare
     filter->addWidget(new QLabel(QStringLiteral("Applied Filter - "), this));
     filter->addWidget(FilterLabel);
     filter->addStretch();
-    auto* sortRow = new QHBoxLayout;
-    sortRow->addWidget(new QLabel(QStringLiteral("Attributes"), this));
-    for (const auto& s : sorts) sortRow->addWidget(s.first);
-    sortRow->addStretch();
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(AddAttributeButton);
     buttons->addWidget(DeleteAttributeButton);
@@ -292,7 +283,7 @@ void TLogonTab::ShowUser()
         LogonNameParam[0] = '\0';
         TOEExtHstmt* stmt = OEDBNavigator1->Statement();
         if (m_onRow && stmt) copyName(LogonNameParam, stmt->ColString(1));
-        OEGrid1->clearRows(OEGrid1->FixedRows(), OEGrid1->FixedRows());
+        TTabControls::blankFirstRow(OEGrid1);
         OEGrid1->Execute();
         PasswordEdit->hide();
     } catch (const std::exception& e) {
@@ -445,11 +436,7 @@ void TLogonTab::DeleteAttributeClick()
                                        Dialogs::YesNo) != Dialogs::Yes)
         return;
     try {
-        QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
-        QApplication::sendEvent(OEGrid1, &del);
-        OEGrid1->ApplyAll();
-        OEGrid1->clearRows(OEGrid1->FixedRows(), OEGrid1->FixedRows());
-        OEGrid1->Execute();
+        TTabControls::deleteCurrentRow(OEGrid1);
     } catch (const std::exception& e) {
         m_form.Report(e);
     }

@@ -8,25 +8,15 @@
 #include "TOEGrid.h"
 #include "TRadOEDM.h"
 #include "TSecretDelegate.h"
+#include "TTabControls.h"
 #include "WaitCursor.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace S = RadiusSchema;
-
-namespace {
-QPushButton* button(const QString& caption, QWidget* parent)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setAutoDefault(false);
-    return b;
-}
-}  // namespace
 
 TNasTab::TNasTab(TForm6& form, TRadOEDM& dm, QWidget* parent) : QWidget(parent), m_form(form), m_dm(dm)
 {
@@ -46,26 +36,22 @@ TNasTab::TNasTab(TForm6& form, TRadOEDM& dm, QWidget* parent) : QWidget(parent),
         Dialogs::error(msg, this);
     };
 
-    AddButton = button(QStringLiteral("Add"), this);
-    DeleteButton = button(QStringLiteral("Delete"), this);
-    UpdateButton = button(QStringLiteral("Update"), this);
-    RefreshButton = button(QStringLiteral("Refresh"), this);
+    AddButton = TTabControls::button(QStringLiteral("Add"), this);
+    DeleteButton = TTabControls::button(QStringLiteral("Delete"), this);
+    UpdateButton = TTabControls::button(QStringLiteral("Update"), this);
+    RefreshButton = TTabControls::button(QStringLiteral("Refresh"), this);
     connect(AddButton, &QPushButton::clicked, this, [this] { AddClick(); });
     connect(DeleteButton, &QPushButton::clicked, this, [this] { DeleteClick(); });
     connect(UpdateButton, &QPushButton::clicked, this, [this] { UpdateClick(true); });
     connect(RefreshButton, &QPushButton::clicked, this, [this] { RefreshClick(); });
 
     auto* sorts = new QHBoxLayout;
-    const QList<QPair<QString, QString>> orders{{QStringLiteral("NAS IP &Address"), QStringLiteral("N.NASIPAddress")},
-                                                {QStringLiteral("NAS &Name"), QStringLiteral("N.NASName")},
-                                                {QStringLiteral("&Secret"), QStringLiteral("N.Secret")},
-                                                {QStringLiteral("&Vendor"), QStringLiteral("V.VendorName")}};
-    for (const auto& o : orders) {
-        QPushButton* b = button(o.first, this);
-        connect(b, &QPushButton::clicked, this, [this, c = o.second] { SortClick(c); });
-        sorts->addWidget(b);
-    }
-    sorts->addStretch();
+    TTabControls::addSortButtons(sorts, this,
+                                 {{QStringLiteral("NAS IP &Address"), QStringLiteral("N.NASIPAddress")},
+                                  {QStringLiteral("NAS &Name"), QStringLiteral("N.NASName")},
+                                  {QStringLiteral("&Secret"), QStringLiteral("N.Secret")},
+                                  {QStringLiteral("&Vendor"), QStringLiteral("V.VendorName")}},
+                                 [this](const QString& c) { SortClick(c); });
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->addAction(QStringLiteral("Add"), this, [this] { AddClick(); });
@@ -74,9 +60,7 @@ TNasTab::TNasTab(TForm6& form, TRadOEDM& dm, QWidget* parent) : QWidget(parent),
     PopupMenu1->addAction(QStringLiteral("Refresh"), this, [this] { RefreshClick(); });
     PopupMenu1->addSeparator();
     ChangeVendor = PopupMenu1->addMenu(QStringLiteral("Change Vendor"));
-    setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(this, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { PopupMenu1->popup(mapToGlobal(pos)); });
+    TTabControls::usePopup(this, PopupMenu1);
 
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {AddButton, DeleteButton, UpdateButton, RefreshButton}) buttons->addWidget(b);
@@ -159,11 +143,7 @@ void TNasTab::DeleteClick()
                                        Dialogs::YesNo) != Dialogs::Yes)
         return;
     try {
-        QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
-        QApplication::sendEvent(NASGrid, &del);
-        NASGrid->ApplyAll();
-        NASGrid->clearRows(NASGrid->FixedRows(), NASGrid->FixedRows());
-        NASGrid->Execute();
+        TTabControls::deleteCurrentRow(NASGrid);
         m_form.NASChanged = true;
     } catch (const std::exception& e) {
         m_form.Report(e);
