@@ -37,6 +37,9 @@ public:
     std::function<void(QWidget* owner)> attributes;
     std::function<void(QWidget* owner, AuthSettingsPage page)> authSettings;
     std::function<void(QWidget* owner, AccountingPage page)> accounting;
+    // Start-up: settles an encryption password a change left pending, saying
+    // in the debug window what it did. No window.
+    std::function<void(const std::function<void(const QString&)>& addDebugLine)> settlePendingPassword;
 
     static ConsoleWindows& instance();
     // Removes every hook (tests, between cases).

@@ -12,6 +12,7 @@
 #include "TLogForm.h"
 #include "TNewAttFrm.h"
 #include "TNewPassFrm.h"
+#include "TPendingPasswordSettler.h"
 #include "TRadOEDM.h"
 #include "Tsessionfrm.h"
 
@@ -20,6 +21,9 @@ void installConsoleWindows(ConsoleWindows& windows)
     windows.password = [](QWidget* owner, const QString& title) {
         TRadOEDM* dm = TRadOEDM::instance();
         return ChangeServerPassword(owner, title, dm ? dm->Hdbc1 : nullptr);
+    };
+    windows.settlePendingPassword = [](const std::function<void(const QString&)>& addDebugLine) {
+        if (TRadOEDM* dm = TRadOEDM::instance()) TPendingPasswordSettler(dm->Hdbc1).Run(addDebugLine);
     };
     windows.users = RunUserAndNasWindow;
     windows.logs = [](QWidget* owner) {

@@ -350,6 +350,7 @@ bool TMainFrom::FormCreate()
                  m_dataSources.NameCol);
     AddDebugLine(QString());
     AddDebugLine(QStringLiteral("Looking up RADIUS User Attributes from ODBC Datasource: ") + m_dataSources.RADIUSDS);
+    if (const auto& settle = ConsoleWindows::instance().settlePendingPassword) settle(addLine);
 
     enableCommands(true);
     return true;

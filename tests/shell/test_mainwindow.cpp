@@ -130,6 +130,18 @@ TEST_F(MainWindow, BothServicesMissingAndInstallsFailing)
         EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
 }
 
+TEST_F(MainWindow, StartUpSettlesAPendingPasswordAfterTheDataSourceLines)
+{
+    int calls = 0;
+    ConsoleWindows::instance().settlePendingPassword = [&](const std::function<void(const QString&)>& addDebugLine) {
+        ++calls;
+        addDebugLine(QStringLiteral("settled"));
+    };
+    auto w = started();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(w->Memo1->Lines(), DataSourceLines + QStringList{QStringLiteral("settled")});
+}
+
 TEST_F(MainWindow, MissingServiceInstalledAndOpenedAfterTheWait)
 {
     platform.onStart = [this](const QString& program) {

@@ -4,7 +4,8 @@
 // under way, "PendingPassword": the new password, written before the
 // re-encrypted rows are committed and removed once "Password" holds it. If the
 // registry cannot take the new password after the commit, it is still there
-// to be found, and the next change accepts it as the old one.
+// to be found: start-up settles it when the stored password rows tell which
+// password they are under, and the next change accepts it as the old one.
 #include <QString>
 
 #include <optional>

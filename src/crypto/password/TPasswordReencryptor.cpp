@@ -1,7 +1,9 @@
 #include "TPasswordReencryptor.h"
 
+#include "EConvertError.h"
 #include "EReencryptError.h"
 #include "RadiusSchema.h"
+#include "StoredForm.h"
 #include "TDbcTransaction.h"
 #include "THdbc.h"
 #include "TODBCError.h"
@@ -34,6 +36,22 @@ bool typedText(const QByteArray& deciphered)
 }  // namespace
 
 TPasswordReencryptor::TPasswordReencryptor(THdbc* hdbc) : m_hdbc(hdbc) {}
+
+bool TPasswordReencryptor::InStoredForm(const QString& stored)
+{
+    if (stored.isEmpty()) return false;
+    try {
+        HexToBytes(stored);
+        return true;
+    } catch (const EConvertError&) {
+        return false;
+    }
+}
+
+bool TPasswordReencryptor::DeciphersToTypedText(TStoredForm& form, const QString& stored)
+{
+    return form.HasPassword() && InStoredForm(stored) && typedText(form.Decrypt(stored));
+}
 
 bool TPasswordReencryptor::Run(const QString& oldPassword, const QString& newPassword)
 {
@@ -95,7 +113,7 @@ void TPasswordReencryptor::reencryptTable(TWholeTextStmt& stmt, const char* sql,
         const QString plain = from.Plain(stored);
         // A value that deciphers to something no one typed was stored under
         // another password: re-encrypting it would lose it for good.
-        if (from.HasPassword() && plain != stored && !typedText(from.Decrypt(stored)))
+        if (from.HasPassword() && plain != stored && !DeciphersToTypedText(from, stored))
             throw EReencryptError(QStringLiteral("The stored value of %1 does not decipher under the old password. "
                                                  "No stored password was changed.")
                                       .arg(where()));

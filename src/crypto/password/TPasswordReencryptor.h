@@ -35,6 +35,14 @@ public:
     // committed; false after a rollback, with ErrorText set.
     bool Run(const QString& oldPassword, const QString& newPassword);
 
+    // Hexadecimal text, as a password sets it down; anything else is plain text
+    // under any password.
+    static bool InStoredForm(const QString& stored);
+    // True when the value is in stored form and deciphers under the form's
+    // password to text a person typed: the sign that it was stored under that
+    // password. Always false for the empty password.
+    static bool DeciphersToTypedText(TStoredForm& form, const QString& stored);
+
     // The driver's diagnostic of an ODBC failure, else the failure's own text.
     QString ErrorText() const { return m_error; }
     // Rows written by the last Run (also those rolled back).
