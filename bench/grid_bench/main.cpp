@@ -10,7 +10,11 @@
 //   MEM grid_rss_small_<kind>      process memory with the grid open on 1,000 rows
 //   MEM grid_rss_large_<kind>      the same on 1,000,000 rows after the jump
 //                                  to the end (every key read)
-//   MEM grid_growth_<kind>         the difference (goal: under 64 MB)
+//   MEM grid_growth_<kind>         the difference (goal: under 16 MB)
+//   MEM grid_rss_nokey_postgresql  the large table without a primary key on
+//                                  PostgreSQL (every column is the key), after
+//                                  the jump, and MEM grid_growth_nokey_postgresql
+//                                  against the small table (goal: under 16 MB)
 //
 // Usage: grid_bench [--rows N] [--rounds N] [DSN ...]; without data source names
 // it makes a temporary SQLite database and a throwaway PostgreSQL cluster.
@@ -49,14 +53,14 @@ double median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-void makeLog(RawOdbc& raw, const QString& table, int rows, bool postgres)
+void makeLog(RawOdbc& raw, const QString& table, int rows, bool postgres, bool primaryKey = true)
 {
     try {
         raw.exec("DROP TABLE " + table);
     } catch (const std::exception&) {
     }
-    raw.exec("CREATE TABLE " + table +
-             " (RequestID INTEGER PRIMARY KEY, UserName VARCHAR(255), RTime TIMESTAMP, Port INTEGER, IPAddr VARCHAR(64))");
+    raw.exec("CREATE TABLE " + table + " (RequestID INTEGER" + (primaryKey ? " PRIMARY KEY" : "") +
+             ", UserName VARCHAR(255), RTime TIMESTAMP, Port INTEGER, IPAddr VARCHAR(64))");
     if (postgres)
         raw.exec(QStringLiteral("INSERT INTO %1 SELECT g, 'user' || (g % 1000), TIMESTAMP '2024-01-01' + g * "
                                 "INTERVAL '1 second', g % 65536, '10.0.' || (g % 256) || '.1' FROM "
@@ -206,8 +210,17 @@ int main(int argc, char** argv)
             std::printf("MEM grid_rss_large_%s %lld\n", qPrintable(kind), large.rss);
             std::printf("MEM grid_growth_%s %lld\n", qPrintable(kind), large.rss - small.rss);
             std::fflush(stdout);
-            raw.exec("DROP TABLE GRIDLOG_SMALL");
             raw.exec("DROP TABLE GRIDLOG_LARGE");
+            if (postgres) {
+                // Without a key every column identifies a row: the largest keys.
+                makeLog(raw, "GRIDLOG_NOKEY", rows, postgres, false);
+                const GridRun nokey = runGrid(dsn, "GRIDLOG_NOKEY", 1, true);
+                std::printf("MEM grid_rss_nokey_%s %lld\n", qPrintable(kind), nokey.rss);
+                std::printf("MEM grid_growth_nokey_%s %lld\n", qPrintable(kind), nokey.rss - small.rss);
+                std::fflush(stdout);
+                raw.exec("DROP TABLE GRIDLOG_NOKEY");
+            }
+            raw.exec("DROP TABLE GRIDLOG_SMALL");
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "grid_bench: %s\n", e.what());
