@@ -88,6 +88,20 @@ int UsersFixture::darkest(const QImage& image)
     return least;
 }
 
+void UsersFixture::refuseDeletes(const QString& table)
+{
+    if (GetParam() == TestDriver::SQLite) {
+        exec(QStringLiteral("CREATE TRIGGER keep_rows BEFORE DELETE ON %1 BEGIN SELECT RAISE(ABORT, 'kept by the test'); "
+                            "END")
+                 .arg(table));
+    } else {
+        exec("CREATE FUNCTION keep_rows() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'kept by the test'; END $$ "
+             "LANGUAGE plpgsql");
+        exec(QStringLiteral("CREATE TRIGGER keep_rows BEFORE DELETE ON %1 FOR EACH ROW EXECUTE FUNCTION keep_rows()")
+                 .arg(table));
+    }
+}
+
 void UsersFixture::addUser(const QString& name)
 {
     exec(QStringLiteral("INSERT INTO LOGONAME (LOGONNAME, NameDescription) VALUES (%1, %1)").arg(SqlText::quote(name)));

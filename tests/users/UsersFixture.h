@@ -35,6 +35,8 @@ protected:
     QStringList userOrders(const QString& logon, int attId);
     QString count(const QString& table, const QString& where = {});
 
+    // Makes the database refuse every delete from the table with "kept by the test".
+    void refuseDeletes(const QString& table);
     // Answers the next value entry dialogs with these texts, in order.
     void answerValues(const QStringList& texts);
     int valueDialogsLeft() const { return int(m_values->size()); }

@@ -159,13 +159,7 @@ TEST_P(GroupTab, AFailingStepOfAGroupDeleteLeavesEverythingAsItWas)
     exec("INSERT INTO ATTGRPDT (GroupID, ATTID, ATTValue, AttOrder, ATTRequired) VALUES (700, 6, '2', 0, 0)");
     addUserRow("alice", 700, "1");
     // The dictionary refuses to lose the attribute: the last step fails.
-    if (GetParam() == TestDriver::SQLite) {
-        exec("CREATE TRIGGER keep_att BEFORE DELETE ON ATTDB BEGIN SELECT RAISE(ABORT, 'kept by the test'); END");
-    } else {
-        exec("CREATE FUNCTION keep_att() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'kept by the test'; END $$ "
-             "LANGUAGE plpgsql");
-        exec("CREATE TRIGGER keep_att BEFORE DELETE ON ATTDB FOR EACH ROW EXECUTE FUNCTION keep_att()");
-    }
+    refuseDeletes("ATTDB");
     openForm();
     showGroupPage();
     select(700);

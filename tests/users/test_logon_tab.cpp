@@ -301,13 +301,7 @@ TEST_P(LogonTab, AUserWhoseRowsCannotBeDeletedKeepsItsName)
 {
     addUser("bob");
     addUserRow("bob", 1, "bob");
-    if (GetParam() == TestDriver::SQLite) {
-        exec("CREATE TRIGGER keep_rows BEFORE DELETE ON ATTUSEDB BEGIN SELECT RAISE(ABORT, 'kept by the test'); END");
-    } else {
-        exec("CREATE FUNCTION keep_rows() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'kept by the test'; END $$ "
-             "LANGUAGE plpgsql");
-        exec("CREATE TRIGGER keep_rows BEFORE DELETE ON ATTUSEDB FOR EACH ROW EXECUTE FUNCTION keep_rows()");
-    }
+    refuseDeletes("ATTUSEDB");
     openForm();
     showLogonPage();
     dialogs.answer(Dialogs::Yes);
