@@ -52,12 +52,11 @@ public:
     // where an installation keeps them).
     static QString NonAttributesFile();
 
-signals:
-    void attributeChosen(int attId, int value);
-
-public:
     // Every way of closing (the close box, Escape) ends here.
     void done(int result) override;
+
+signals:
+    void attributeChosen(int attId, int value);
 
 private:
     void FormCreate();

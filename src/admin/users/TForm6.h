@@ -52,8 +52,6 @@ public:
     // Shows a failure: the driver's diagnostic for an ODBC error, else its text.
     void Report(const std::exception& e);
 
-    TRadOEDM& DataModule() { return m_dm; }
-
     // The token initializer window, installed by its module: shown for the
     // form's current user with the stored key and options code. Without one,
     // Init Token is not offered.
