@@ -1,6 +1,7 @@
 // The qrsdb tool and the instance set-up script, run as real processes.
 #include "OdbcProbe.h"
 #include "SchemaTestSupport.h"
+#include "TestAccount.h"
 #include "TestEnv.h"
 
 #include <QDir>
@@ -138,9 +139,14 @@ protected:
         env.insert("HOME", root + "/home");
         env.insert("QRS_INSTANCE_DIR", root + "/instance");
         env.insert("ODBCINI", root + "/odbc.ini");
-        // Root's set-up shares the instance with the services' account: the tests' own.
-        env.insert("QRS_SERVICE_ACCOUNT", "qrs-svctest");
+        // Root's set-up shares the instance with the services' account: this program's own.
+        if (::geteuid() == 0) {
+            QString reason;
+            ASSERT_FALSE(TestAccount::get("svc", &reason).isEmpty()) << reason.toStdString();
+        }
+        env.insert("QRS_SERVICE_ACCOUNT", services());
     }
+    static QString services() { return TestAccount::nameFor("svc"); }
     // "mode owner group" of a path, as the set-up sets it.
     static QString modeOf(const QString& path)
     {
@@ -149,8 +155,8 @@ protected:
         return QString::number(st.st_mode & 07777, 8) + ' ' + QFileInfo(path).owner() + ' ' + QFileInfo(path).group();
     }
     // What the set-up gives the instance folder and the database.
-    static QString instanceMode() { return ::geteuid() == 0 ? "1770 root qrs-svctest" : "700 " + me(); }
-    static QString databaseMode() { return ::geteuid() == 0 ? "660 qrs-svctest root" : "600 " + me(); }
+    static QString instanceMode() { return ::geteuid() == 0 ? "1770 root " + services() : "700 " + me(); }
+    static QString databaseMode() { return ::geteuid() == 0 ? "660 " + services() + " root" : "600 " + me(); }
     static QString me() { return QFileInfo(QDir::homePath()).owner() + ' ' + QFileInfo(QDir::homePath()).group(); }
     ProcessRun setup() { return runProgram("bash", {TestEnv::sourceDir() + "/scripts/setup-instance.sh", TestEnv::binDir()}, env); }
 

@@ -7,6 +7,7 @@
 #include "ScmConnection.h"
 #include "ScmSocketPath.h"
 #include "TNewReg.h"
+#include "TestAccount.h"
 #include "TestEnv.h"
 
 #include <QDir>
@@ -17,32 +18,14 @@
 #include <QUdpSocket>
 #include <QUuid>
 
-#include <pwd.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
-const char* TestAccount = "qrs-scmtest";
-// The account root's manager runs the services under in these tests.
-const char* ServicesAccount = "qrs-svctest";
-
-// A system account without a home or a shell; empty with a reason when it cannot be made.
-QString systemAccount(const char* name, QString* reason)
-{
-    if (::geteuid() != 0) {
-        *reason = QStringLiteral("only root can create the account %1").arg(QLatin1String(name));
-        return QString();
-    }
-    if (!::getpwnam(name))
-        QProcess::execute(QStringLiteral("useradd"),
-                          {QStringLiteral("--system"), QStringLiteral("--no-create-home"), QStringLiteral("--shell"),
-                           QStringLiteral("/usr/sbin/nologin"), QString::fromLatin1(name)});
-    if (!::getpwnam(name)) {
-        *reason = QStringLiteral("cannot create the account %1").arg(QLatin1String(name));
-        return QString();
-    }
-    return QString::fromLatin1(name);
-}
+// This program's own accounts (TestAccount.h): one for the access tests, and
+// the one root's manager runs the services under.
+const QString OrdinaryRole = QStringLiteral("user");
+const QString ServicesRole = QStringLiteral("svc");
 }  // namespace
 
 SvcMgrHarness::SvcMgrHarness() : m_socketDir(QStringLiteral("/tmp/qrs-scm-XXXXXX"))
@@ -61,8 +44,9 @@ SvcMgrHarness::SvcMgrHarness() : m_socketDir(QStringLiteral("/tmp/qrs-scm-XXXXXX
     qputenv(ScmSocketPath::EnvVar, m_socket.toUtf8());
     // Root's manager runs the services under their own account, as set-up arranges.
     QString reason;
-    if (!systemAccount(ServicesAccount, &reason).isEmpty()) {
-        qputenv(ServiceAccount::EnvVar, ServicesAccount);
+    const QString services = TestAccount::get(ServicesRole, &reason);
+    if (!services.isEmpty()) {
+        qputenv(ServiceAccount::EnvVar, services.toUtf8());
         InstanceDir::shareWithServices(&reason);
     }
 }
@@ -193,9 +177,9 @@ int SvcMgrHarness::freeUdpPort()
     return s.localPort();
 }
 
-QString SvcMgrHarness::ordinaryAccount(QString* reason) { return systemAccount(TestAccount, reason); }
+QString SvcMgrHarness::ordinaryAccount(QString* reason) { return TestAccount::get(OrdinaryRole, reason); }
 
-QString SvcMgrHarness::servicesAccount(QString* reason) { return systemAccount(ServicesAccount, reason); }
+QString SvcMgrHarness::servicesAccount(QString* reason) { return TestAccount::get(ServicesRole, reason); }
 
 QString SvcMgrHarness::readFile(const QString& name) const
 {

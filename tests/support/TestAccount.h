@@ -1,0 +1,15 @@
+#pragma once
+// System accounts of this test program's own, "qrs-<role>-<pid>": made with
+// useradd on first use and removed with userdel when the program ends, passed
+// or failed, so that test programs running at once never share or remove each
+// other's. Accounts a killed program left behind are removed on the next use.
+#include <QString>
+
+class TestAccount {
+public:
+    // The account for role (lower-case letters), created when missing; empty
+    // with a reason when this run cannot make one (not root, useradd fails).
+    static QString get(const QString& role, QString* reason);
+    // The name get() gives for role, whether or not it exists.
+    static QString nameFor(const QString& role);
+};
