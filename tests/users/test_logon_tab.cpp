@@ -341,6 +341,12 @@ TEST_P(LogonTab, StoreTokenKeyInsertsThenUpdatesTheEncryptedKeyAndOptions)
     const TTokenSettings t = rows.TokenSettings("alice");
     EXPECT_EQ(t.key, "FEDCBA9876543210");
     EXPECT_EQ(t.options, 3);
+
+    // A key row without an options row: the options are still stored.
+    exec("DELETE FROM ATTUSEDB WHERE ATTID = 49");
+    rows.StoreTokenKey("alice", "0123456789ABCDEF", 6);
+    EXPECT_EQ(userValue("alice", 76), EncryptAttributeValue("0123456789ABCDEF", "Secret99"));
+    EXPECT_EQ(userValue("alice", 49), "6");
     expectNoMessages();
 }
 

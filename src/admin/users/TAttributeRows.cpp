@@ -103,12 +103,15 @@ void TAttributeRows::StoreTokenKey(const QString& logonName, const QString& key,
 {
     const QString encrypted = EncryptAttributeValue(key, m_password);
     const QString code = QString::number(options);
-    try {
-        exec(S::tokenRowInsert(logonName, S::TokenKeyAttribute, encrypted));
-        exec(S::tokenRowInsert(logonName, S::TokenOptionsAttribute, code));
-    } catch (const std::exception&) {
-        // The rows exist already: they take the new values.
-        exec(S::tokenRowUpdate(logonName, S::TokenKeyAttribute, encrypted));
-        exec(S::tokenRowUpdate(logonName, S::TokenOptionsAttribute, code));
+    // Each row on its own: a user may have a key row without an options row,
+    // and an update of a missing row would store nothing.
+    const QPair<int, QString> rows[] = {{S::TokenKeyAttribute, encrypted}, {S::TokenOptionsAttribute, code}};
+    for (const auto& row : rows) {
+        try {
+            exec(S::tokenRowInsert(logonName, row.first, row.second));
+        } catch (const std::exception&) {
+            // The row exists already: it takes the new value.
+            exec(S::tokenRowUpdate(logonName, row.first, row.second));
+        }
     }
 }

@@ -59,9 +59,9 @@ public:
 
     // The key (76) and options (49) rows of a user, for the token initializer.
     TTokenSettings TokenSettings(const QString& logonName);
-    // Stores the key encrypted and the options code: inserted, or, when the
-    // rows exist already (an insert fails), updated. Failures of the update
-    // raise ERadiusError.
+    // Stores the key encrypted and the options code, each row inserted or,
+    // when it exists already (its insert fails), updated. Failures of an
+    // update raise ERadiusError.
     void StoreTokenKey(const QString& logonName, const QString& key, int options);
 
     // Raises ERadiusError for a logon name that does not fit its column.
