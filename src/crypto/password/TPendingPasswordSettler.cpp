@@ -70,10 +70,10 @@ TPendingPasswordSettler::Outcome TPendingPasswordSettler::Run(const std::functio
     const bool pendingFits = fits(*pending, fit.pending);
     if (storedFits == pendingFits) {
         const QString why =
-            storedFits        ? QStringLiteral("the password rows fit both the stored and the pending password")
+            storedFits          ? QStringLiteral("the password rows fit both the stored and the pending password")
             : fit.encrypted > 0 ? QStringLiteral("the password rows fit neither the stored nor the pending password")
-                              : QStringLiteral("no password row is encrypted, so the rows cannot tell which "
-                                               "password they are under");
+                                : QStringLiteral("no password row is encrypted, so the rows cannot tell which "
+                                                 "password they are under");
         addLine(line(QStringLiteral("an unfinished change left a pending password, and %1. The stored and the "
                                     "pending password are both kept; either is taken as the old password at the "
                                     "next change.")
