@@ -11,7 +11,11 @@
 #include "TOEEdit.h"
 #include "TOEExtHstmt.h"
 #include "TOEGrid.h"
+#include "TOEImage.h"
+#include "TOEMemo.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -385,6 +389,45 @@ TEST_P(KeyedWrites, OpenStatementHoldsNoReadTransactionAndReadsOnFromItsPlace)
     for (int i = 0; i < ids.size(); ++i) {
         const int want = i + 1 == 10 ? -1 : i + 1 < 4000 ? i + 1 : i + 2;
         ASSERT_EQ(ids[i], want) << "position " << i;
+    }
+}
+
+// A memo and an image show long text and long binary columns; bytes that are
+// no picture are refused.
+TEST_P(KeyedWrites, BoundMemoAndImageShowLongData)
+{
+    db->exec(pg() ? "CREATE TABLE M (ID INTEGER PRIMARY KEY, NOTE TEXT, PIC BYTEA)"
+                  : "CREATE TABLE M (ID INTEGER PRIMARY KEY, NOTE TEXT, PIC BLOB)");
+    QImage dot(2, 2, QImage::Format_RGB32);
+    dot.fill(Qt::red);
+    QByteArray bmp;
+    QBuffer buf(&bmp);
+    buf.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(dot.save(&buf, "BMP"));
+    const QString longText = repeat("long text ", 500);
+    db->exec(QStringLiteral("INSERT INTO M VALUES (1, '%1', %2)")
+                 .arg(longText, pg() ? "'\\x" + bmp.toHex() + "'" : "X'" + bmp.toHex() + "'"));
+    db->exec(pg() ? "INSERT INTO M VALUES (2, 'two', '\\x00010203')" : "INSERT INTO M VALUES (2, 'two', X'00010203')");
+    QWidget form;
+    auto* memo = new TOEMemo(&form);
+    memo->setPopulateCol(2);
+    auto* image = new TOEImage(&form);
+    image->setPopulateCol(3);
+    TOEExtHstmt nav(&form);
+    nav.SetHdbc(db->dbc);
+    nav.SetConcurrencyType(SQL_CONCUR_ROWVER);
+    odbc([&] {
+        nav.Populate(&form);
+        ASSERT_TRUE(nav.ExecSQL("SELECT ID, NOTE, PIC FROM M ORDER BY ID"));
+        nav.First();
+    });
+    EXPECT_EQ(memo->toPlainText(), longText);
+    EXPECT_EQ(image->pixmap().size(), QSize(2, 2));
+    try {
+        nav.Next();
+        ADD_FAILURE() << "bytes that are no picture were shown";
+    } catch (const ODBCOther& e) {
+        EXPECT_STREQ(e.what(), "Invalid picture format.");
     }
 }
 

@@ -2,6 +2,7 @@
 // What every value-mapped control has: the result column it shows (0: not
 // bound) and whether its value is written back by a positioned update; and
 // the text it shows or stores for that column.
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
@@ -22,6 +23,12 @@ public:
     // A control whose pairs come from SQL: the query, else empty.
     virtual QString pairsSql() const { return {}; }
     virtual void setPairs(const QStringList& texts) {}
+    // A memo or an image shows a long data column as its bytes. Writing one
+    // back is not done yet: a row is written by key, and keyed statements do
+    // not carry long data; the positioned form drivers refuse.
+    virtual bool LongData() const { return false; }
+    virtual QByteArray longValue() const { return {}; }
+    virtual void setLongValue(const QByteArray& bytes) {}
 
 private:
     quint16 m_populateCol = 1;

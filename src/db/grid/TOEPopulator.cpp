@@ -49,13 +49,18 @@ void TOEPopulator::Bind(THstmt& stmt)
 
 void TOEPopulator::ShowRow(THstmt& stmt)
 {
-    for (TOEDataControl* c : controls(stmt.Container(), stmt.Recursive()))
-        if (c->PopulateCol() > 0) c->setColumnValue(stmt.ColString(c->PopulateCol()));
+    for (TOEDataControl* c : controls(stmt.Container(), stmt.Recursive())) {
+        if (c->PopulateCol() == 0) continue;
+        if (c->LongData())
+            c->setLongValue(stmt.ColBytes(c->PopulateCol()));
+        else
+            c->setColumnValue(stmt.ColString(c->PopulateCol()));
+    }
 }
 
 void TOEPopulator::PutRow(THstmt& stmt)
 {
     for (TOEDataControl* c : controls(stmt.Container(), stmt.Recursive()))
-        if (c->PopulateCol() > 0 && c->Editable())
+        if (c->PopulateCol() > 0 && c->Editable() && !c->LongData())
             stmt.PutColText(c->PopulateCol(), 1, TValueMatch::trimRight(c->columnValue()));
 }

@@ -602,6 +602,18 @@ void THstmt::SetRowRefusal(int Row, const QString& why)
     if (m_refusals[size_t(Row - 1)].isEmpty()) m_refusals[size_t(Row - 1)] = why;
 }
 
+QByteArray THstmt::ColBytes(int n, int Row)
+{
+    ColumnBinding* col = ColRecord(n);
+    if (!col || n > m_numCols || Row < 1 || Row > int(col->Indicators.size())) return {};
+    const SQLLEN ind = col->Indicators[size_t(Row - 1)];
+    if (ind == SQL_NULL_DATA) return {};
+    const char* data = static_cast<const char*>(col->Element(Row - 1));
+    const size_t room = col->Long ? col->LongData.size() : size_t(col->ElementSize);
+    if (col->CType == SQL_C_CHAR) return QByteArray(data, qsizetype(qstrnlen(data, room)));
+    return QByteArray(data, qsizetype(std::min<size_t>(ind < 0 ? 0 : size_t(ind), room)));
+}
+
 QString THstmt::ColName(int n)
 {
     if (!m_active || n < 1) return QString();
@@ -678,7 +690,12 @@ bool THstmt::UpdateRow(SQLUSMALLINT Row)
         // A control whose value does not fit its column is reported, not left out.
         if (!RowRefusal(1).isEmpty()) throw ODBCOther(RowRefusal(1));
     }
-    const SQLRETURN rc = Note(SQLSetPos(m_handle, Row, SQL_UPDATE, SQL_LOCK_NO_CHANGE));
+    // A row whose bound columns all stay as they are (only long data controls
+    // write) needs no positioned update: drivers refuse one over unbound columns.
+    bool any = Row > 1 || !m_hasLongData;
+    for (int c = 0; !any && c < m_numCols; ++c)
+        any = !m_columns[size_t(c)].Long && m_columns[size_t(c)].Indicators[0] != SQL_IGNORE;
+    const SQLRETURN rc = any ? Note(SQLSetPos(m_handle, Row, SQL_UPDATE, SQL_LOCK_NO_CHANGE)) : SQL_SUCCESS;
     if (rc != SQL_NEED_DATA) Checked(rc);
     return SQL_SUCCEEDED(rc);
 }

@@ -113,6 +113,9 @@ public:
     QString RowRefusal(int Row) const;
     // The column's name as the driver describes it.
     QString ColName(int n);
+    // The bytes of column n in rowset row Row: a long column's whole value,
+    // a binary one's bytes, a text's UTF-8; empty for NULL.
+    QByteArray ColBytes(int n, int Row = 1);
     // Row status of rowset row Row from the last extended fetch (SQL_ROW_SUCCESS ...).
     SQLUSMALLINT RowStatus(int Row);
 
