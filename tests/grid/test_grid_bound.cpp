@@ -270,6 +270,30 @@ TEST_P(BoundGrid, ScrollingToTheEndAndBackKeepsVisibleRowsAndWritesMarkedRowsBac
     EXPECT_TRUE(failures.empty());
 }
 
+TEST_P(BoundGrid, FirstSelectionAfterASlideIsRefused)
+{
+    db->exec("CREATE TABLE T (ID INTEGER PRIMARY KEY, NAME VARCHAR(20))");
+    db->fillNumbered("T", 2000);
+    grid->setSQL("SELECT ID, NAME FROM T ORDER BY ID");
+    odbc([&] { ASSERT_TRUE(grid->Execute()); });
+    grid->setFocus();
+    auto down = [&] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QApplication::sendEvent(grid.get(), &press);
+    };
+    grid->setRow(grid->FixedRows());
+    down();  // before any slide a selection moves the current row
+    EXPECT_EQ(grid->Row(), grid->FixedRows() + 1);
+    for (int i = 0; i < 100 && grid->FirstBlock() == 1; ++i)
+        grid->setTopRow(grid->TopRow() + grid->VisibleRows() - 1);
+    ASSERT_EQ(grid->FirstBlock(), 2);
+    const int row = grid->Row();
+    down();
+    EXPECT_EQ(grid->Row(), row);  // aimed at the rows shown before the slide
+    down();
+    EXPECT_EQ(grid->Row(), row + 1);
+}
+
 TEST_P(AttributeGrid, EveryGridStatementOfTheConsoleRunsKeyed)
 {
     struct Case {

@@ -266,7 +266,19 @@ void TExtendedGrid::keyPressEvent(QKeyEvent* e)
 void TExtendedGrid::mousePressEvent(QMouseEvent* e)
 {
     m_pressed = indexAt(e->position().toPoint());
+    if (m_pressed.isValid() && m_pressed != currentIndex() && !cellSelectionAllowed()) {
+        m_pressed = QModelIndex();
+        e->accept();
+        return;
+    }
     QTableView::mousePressEvent(e);
+}
+
+QModelIndex TExtendedGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    const QModelIndex next = QTableView::moveCursor(action, modifiers);
+    if (next.isValid() && next != currentIndex() && !cellSelectionAllowed()) return currentIndex();
+    return next;
 }
 
 void TExtendedGrid::mouseReleaseEvent(QMouseEvent* e)

@@ -81,6 +81,10 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    // A cell selection by the user (mouse or keys) that would move the current
+    // cell asks this first; false leaves the current cell where it is.
+    virtual bool cellSelectionAllowed() { return true; }
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
     TGridModel* gridModel() const { return m_model; }
     bool isDataCell(int col, int row) const;

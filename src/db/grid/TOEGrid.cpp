@@ -75,6 +75,7 @@ bool TOEGrid::Prepare()
     m_records.assign(size_t(m_m), TRowRecord());
     m_firstBlock = m_blocks = m_endBlock = 0;
     m_opened = false;
+    m_allowSelect = true;
     if (!m_prepared) {
         m_stmt->Close();
         m_stmt->SetRowSetSize(SQLUSMALLINT(m_r));
@@ -407,9 +408,14 @@ void TOEGrid::adjustWindow()
     bringRowIntoView();
 }
 
-// The view moves its current cell before it scrolls, so the row placed here
-// is never overridden by the selection that caused the scroll; no selection
-// needs refusing after a slide.
+bool TOEGrid::cellSelectionAllowed()
+{
+    const bool allowed = m_allowSelect;
+    m_allowSelect = true;
+    return allowed;
+}
+
+// The rows placed here are always allowed: they are not user selections.
 void TOEGrid::bringRowIntoView()
 {
     if (RowCount() <= FixedRows()) return;
@@ -471,6 +477,7 @@ void TOEGrid::slideDown()
     ++m_firstBlock;
     setTopRow(newTop);
     setRow(newRow);
+    m_allowSelect = false;
 }
 
 void TOEGrid::slideUp()
@@ -495,4 +502,5 @@ void TOEGrid::slideUp()
     --m_firstBlock;
     setTopRow(newTop);
     setRow(newRow);
+    m_allowSelect = false;
 }

@@ -77,6 +77,9 @@ protected:
     void cellChanged(int col, int row) override;
     void deleteKeyPressed() override;
     void topRowChanged() override;
+    // The first selection after the window slid is refused: it was aimed at
+    // the rows shown before the slide.
+    bool cellSelectionAllowed() override;
 
 private:
     void allocStatement();
@@ -110,4 +113,5 @@ private:
     int m_margin = 0;
     bool m_busy = false;
     bool m_opened = false;
+    bool m_allowSelect = true;
 };
