@@ -2,6 +2,7 @@
 
 #include "THdbc.h"
 #include "THenv.h"
+#include "TODBCError.h"
 
 GridDb::GridDb(TestDriver d, const QString& name, const QMap<QString, QString>& options) : driver(d)
 {
@@ -26,4 +27,11 @@ void GridDb::fillNumbered(const QString& table, int n) const
                  .arg(table));
     else
         exec(QStringLiteral("INSERT INTO %2 (ID, NAME) SELECT g, 'n' || g FROM generate_series(1, %1) g").arg(n).arg(table));
+}
+
+QString GridDb::failureText(const std::exception& e) const
+{
+    TODBCError* err = env->Error();
+    const QString diag = err->GetError() ? err->SqlState + ": " + err->ErrorMsg : QString();
+    return QString::fromUtf8(e.what()) + ' ' + diag;
 }

@@ -36,13 +36,7 @@ protected:
     template <class F>
     void odbc(F f, int line = __builtin_LINE())
     {
-        try {
-            f();
-        } catch (const std::exception& e) {
-            TODBCError* err = db->env->Error();
-            const QString diag = err->GetError() ? err->SqlState + ": " + err->ErrorMsg : QString();
-            FAIL() << "line " << line << ": " << e.what() << " " << diag.toStdString();
-        }
+        db->odbc(f, line);
     }
 
     void SetUp() override

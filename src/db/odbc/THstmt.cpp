@@ -370,7 +370,16 @@ void THstmt::BindCols()
         col.SqlType = sqlType;
         col.ColumnSize = 0;
         col.Indicators.assign(m_rowSetSize, 0);
-        if (ch.isLong) {
+        int size = ch.size;
+        SQLLEN bufLen = ch.bufLen;
+        bool isLong = ch.isLong;
+        if (!isLong && col.CType == SQL_C_CHAR && sqlType != SQL_BIGINT) {
+            const SQLLEN need = textBytes(c, col.ColumnSize);
+            isLong = need > kMaxBoundText;
+            size = int(std::max<SQLLEN>(need, TValueText::CharBufferSize));
+            bufLen = size;
+        }
+        if (isLong) {
             if (m_rowSetSize > 1) {
                 DropColumns();
                 throw ODBCOther(QStringLiteral("Cannot select blob fields into the ListBox and Grid components."));
@@ -378,22 +387,6 @@ void THstmt::BindCols()
             col.Long = true;
             m_hasLongData = true;
             continue;
-        }
-        int size = ch.size;
-        SQLLEN bufLen = ch.bufLen;
-        if (col.CType == SQL_C_CHAR && sqlType != SQL_BIGINT) {
-            const SQLLEN need = textBytes(c, col.ColumnSize);
-            if (need > kMaxBoundText) {
-                if (m_rowSetSize > 1) {
-                    DropColumns();
-                    throw ODBCOther(QStringLiteral("Cannot select blob fields into the ListBox and Grid components."));
-                }
-                col.Long = true;
-                m_hasLongData = true;
-                continue;
-            }
-            size = int(std::max<SQLLEN>(need, TValueText::CharBufferSize));
-            bufLen = size;
         }
         col.ElementSize = size;
         col.BufferLength = bufLen;
