@@ -5,11 +5,13 @@
 #include "ServiceAccount.h"
 #include "ScmClient.h"
 #include "ScmConnection.h"
+#include "ScmMessage.h"
 #include "ScmSocketPath.h"
 #include "TNewReg.h"
 #include "TestAccount.h"
 #include "TestEnv.h"
 
+#include <QJsonObject>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -82,7 +84,14 @@ bool SvcMgrHarness::start(QString* error)
     while (t.elapsed() < 10000) {
         ScmConnection c;
         QString e;
-        if (c.open(m_socket, &e)) return true;
+        // The socket accepts as soon as it listens; an answer comes only once
+        // the manager has finished starting (its log line written).
+        QJsonObject reply;
+        if (c.open(m_socket, &e)
+            && c.request(QJsonObject{{QStringLiteral("op"), ScmOp::OpenManager},
+                                     {QStringLiteral("access"), 0.0}},
+                         &reply, 5000, &e))
+            return true;
         if (m_manager.waitForFinished(20)) break;  // it gave up
     }
     *error = QStringLiteral("the manager did not come up: ") + QString::fromUtf8(m_manager.readAll());
