@@ -56,6 +56,7 @@ struct RadiusAuthenticator::Request {
     RadiusPacket packet;
     RadiusClient client;
     QHostAddress from;
+    QString address;  // from, dotted
     quint16 port = 0;
     QString user;
 };
@@ -97,8 +98,8 @@ void RadiusAuthenticator::logError(const Request& r, ErrorId id, const QString& 
     row.text = why;
     row.errorId = id;
     row.port = r.port;
-    row.address = r.from.toString();
-    row.time = QDateTime::currentDateTime();
+    row.address = r.address;
+    row.time = QDateTime::currentDateTimeUtc();
     m_shared.logWriter->add(std::move(row));
 }
 
@@ -145,27 +146,29 @@ QByteArray RadiusAuthenticator::handle(const QByteArray& datagram, const QHostAd
     Request r;
     r.datagram = datagram;
     r.from = QHostAddress(from.toIPv4Address());
+    r.address = r.from.toString();
     r.port = port;
-    const QString source = QStringLiteral("%1:%2").arg(r.from.toString()).arg(port);
+    // Only drops and debug output name the source.
+    const auto source = [&] { return QStringLiteral("%1:%2").arg(r.address).arg(port); };
 
     RadiusPacket::DecodeError error;
     const auto packet = RadiusPacket::decode(datagram, m_shared.settings.packetLength, &error);
     if (!packet) {
         countDrop(m_shared.malformed, QStringLiteral("malformed packet from %1 dropped: %2")
-                                          .arg(source, RadiusPacket::errorText(error)));
+                                          .arg(source(), RadiusPacket::errorText(error)));
         return {};
     }
     r.packet = *packet;
     if (r.packet.code != RadiusPacket::AccessRequest) {
         countDrop(m_shared.malformed, QStringLiteral("packet of code %1 from %2 dropped: not an Access-Request")
                                           .arg(r.packet.code)
-                                          .arg(source));
+                                          .arg(source()));
         return {};
     }
     r.user = QString::fromUtf8(r.packet.value(RadiusPacket::UserName));
     if (m_shared.clients->isBlocked(r.from)) {
-        logDroppedSource(r, BlockedAddress, QStringLiteral("Request from blocked address %1 dropped").arg(r.from.toString()));
-        countDrop(m_shared.blocked, QStringLiteral("request from blocked address %1 dropped").arg(source));
+        logDroppedSource(r, BlockedAddress, QStringLiteral("Request from blocked address %1 dropped").arg(r.address));
+        countDrop(m_shared.blocked, QStringLiteral("request from blocked address %1 dropped").arg(source()));
         return {};
     }
     if (!ensureClients()) {
@@ -173,21 +176,21 @@ QByteArray RadiusAuthenticator::handle(const QByteArray& datagram, const QHostAd
         return {};
     }
     if (!m_shared.clients->find(r.from, &r.client)) {
-        logDroppedSource(r, UnknownClient, QStringLiteral("Request from unknown NAS %1 dropped").arg(r.from.toString()));
-        countDrop(m_shared.unknownSource, QStringLiteral("request from unknown NAS %1 dropped").arg(source));
+        logDroppedSource(r, UnknownClient, QStringLiteral("Request from unknown NAS %1 dropped").arg(r.address));
+        countDrop(m_shared.unknownSource, QStringLiteral("request from unknown NAS %1 dropped").arg(source()));
         return {};
     }
     if (m_shared.debug)
-        m_shared.debug(QStringLiteral("from %1 (%2): %3").arg(source, r.client.name, RadiusDebugText::describe(r.packet)));
+        m_shared.debug(QStringLiteral("from %1 (%2): %3").arg(source(), r.client.name, RadiusDebugText::describe(r.packet)));
     switch (RadiusSecurity::checkRequest(datagram, r.packet, r.client.secret)) {
     case RadiusSecurity::Check::Invalid:
         logDroppedSource(r, BadMessageAuthenticator,
-                 QStringLiteral("Request from %1 with a wrong Message-Authenticator dropped").arg(r.from.toString()));
+                 QStringLiteral("Request from %1 with a wrong Message-Authenticator dropped").arg(r.address));
         return {};
     case RadiusSecurity::Check::Missing:
         if (r.client.requireMessageAuthenticator) {
             logDroppedSource(r, MissingMessageAuthenticator,
-                     QStringLiteral("Request from %1 without a Message-Authenticator dropped").arg(r.from.toString()));
+                     QStringLiteral("Request from %1 without a Message-Authenticator dropped").arg(r.address));
             return {};
         }
         break;
@@ -206,8 +209,8 @@ QByteArray RadiusAuthenticator::handle(const QByteArray& datagram, const QHostAd
         // The NAS port when the NAS names one, else the request's UDP port.
         const QByteArray nasPort = r.packet.value(RadiusPacket::NasPort);
         row.port = nasPort.size() == 4 ? RadiusValue::decode(QStringLiteral("integer"), nasPort).toInt() : port;
-        row.address = r.from.toString();
-        row.time = QDateTime::currentDateTime();
+        row.address = r.address;
+        row.time = QDateTime::currentDateTimeUtc();
         m_shared.logWriter->add(std::move(row));
     }
     const QByteArray out = answer(r);
@@ -351,8 +354,8 @@ QByteArray RadiusAuthenticator::accept(Request& r, const QList<RadiusAttributeRo
         row.kind = RadiusLogRow::Accept;
         row.user = r.user;
         row.text = method;
-        row.address = r.from.toString();
-        row.time = QDateTime::currentDateTime();
+        row.address = r.address;
+        row.time = QDateTime::currentDateTimeUtc();
         m_shared.logWriter->add(std::move(row));
     }
     return respond(r, response);
@@ -378,8 +381,8 @@ QByteArray RadiusAuthenticator::challenge(Request& r)
         row.kind = RadiusLogRow::Challenge;
         row.user = r.user;
         row.text = text;
-        row.address = r.from.toString();
-        row.time = QDateTime::currentDateTime();
+        row.address = r.address;
+        row.time = QDateTime::currentDateTimeUtc();
         m_shared.logWriter->add(std::move(row));
     }
     return respond(r, response);
@@ -392,7 +395,7 @@ QByteArray RadiusAuthenticator::respond(Request& r, RadiusPacket response)
     if (m_shared.debug) {
         RadiusPacket::DecodeError e;
         const auto sent = RadiusPacket::decode(wire, RadiusPacket::MaxSize, &e);
-        if (sent) m_shared.debug(QStringLiteral("to %1: %2").arg(r.from.toString(), RadiusDebugText::describe(*sent)));
+        if (sent) m_shared.debug(QStringLiteral("to %1: %2").arg(r.address, RadiusDebugText::describe(*sent)));
     }
     return wire;
 }

@@ -89,12 +89,13 @@ bool RadiusClients::isBlocked(const QHostAddress& source) const
     bool ok = false;
     const quint32 v = ipv4(source, &ok);
     if (!ok) return false;
-    const QHostAddress plain(v);
-    const QString dotted = plain.toString();
     QReadLocker l(&m_lock);
     if (m_blockedAddresses.contains(v)) return true;
+    if (m_blockedSubnets.isEmpty() && m_blockedPrefixes.isEmpty()) return false;  // no text per request then
+    const QHostAddress plain(v);
     for (const auto& s : m_blockedSubnets)
         if (plain.isInSubnet(s)) return true;
+    const QString dotted = plain.toString();
     for (const QString& p : m_blockedPrefixes)
         if (dotted.startsWith(p)) return true;
     return false;

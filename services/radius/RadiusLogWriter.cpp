@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -25,7 +26,7 @@ void setText(char* buf, const QString& text)
 struct RadiusLogWriter::Db {
     // Rows go in multi-row inserts of Chunk rows (one round trip each); the
     // rest of a batch one by one.
-    static constexpr int Chunk = 32;
+    static constexpr int Chunk = 64;
     enum Field { User, Text, ErrorId, Port, Address, Time };
     struct Table {
         const char* name;
@@ -100,8 +101,18 @@ struct RadiusLogWriter::Db {
         setText(address[slot], r.address);
         errorId[slot] = r.errorId;
         port[slot] = r.port;
-        const QDateTime t = r.time.toLocalTime();
-        SQL_TIMESTAMP_STRUCT& ts = time[slot];
+        time[slot] = localTime(r.time);
+    }
+
+    // Rows come in bursts within one second: its local time is worked out once.
+    qint64 lastSecond = std::numeric_limits<qint64>::min();
+    SQL_TIMESTAMP_STRUCT lastLocal = {};
+    const SQL_TIMESTAMP_STRUCT& localTime(const QDateTime& when)
+    {
+        const qint64 second = when.toSecsSinceEpoch();
+        if (second == lastSecond) return lastLocal;
+        const QDateTime t = when.toLocalTime();
+        SQL_TIMESTAMP_STRUCT& ts = lastLocal;
         ts.year = SQLSMALLINT(t.date().year());
         ts.month = SQLUSMALLINT(t.date().month());
         ts.day = SQLUSMALLINT(t.date().day());
@@ -109,6 +120,8 @@ struct RadiusLogWriter::Db {
         ts.minute = SQLUSMALLINT(t.time().minute());
         ts.second = SQLUSMALLINT(t.time().second());
         ts.fraction = 0;
+        lastSecond = second;
+        return lastLocal;
     }
 
     // The rows of one kind, in their order.

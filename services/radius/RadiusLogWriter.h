@@ -27,7 +27,7 @@ struct RadiusLogRow {
 
 class RadiusLogWriter {
 public:
-    static constexpr int BatchSize = 256;
+    static constexpr int BatchSize = 1024;
     static constexpr int FlushIntervalMs = 100;
     static constexpr size_t MaxQueued = 200000;
 

@@ -7,6 +7,9 @@
 #include "THstmt.h"
 #include "TODBCError.h"
 
+#include <QHash>
+#include <QSet>
+
 #include <cstring>
 
 namespace {
@@ -26,9 +29,13 @@ struct RadiusUserStore::Session {
     THdbc names;  // the logon-name source; unused when it is the RADIUS source
     THstmt* logon = nullptr;
     THstmt* userRows = nullptr;
-    THstmt* groupRows = nullptr;
+    THstmt* attribute = nullptr;  // one dictionary entry
     char nameBuf[TextSize] = {};
-    SQLSMALLINT groupId = 0;
+    SQLINTEGER attId = 0;
+    // The attribute dictionary, read with the connection: it describes
+    // attributes, not users, so it need not be read per request. An
+    // attribute added since is looked up when a row names it.
+    QHash<int, DictionaryEntry> dictionary;
 };
 
 RadiusUserStore::RadiusUserStore(const RadiusSettings& settings) : m_settings(settings) {}
@@ -81,32 +88,61 @@ void RadiusUserStore::open()
         st->Prepare();
         return st;
     };
+    {
+        THstmt st(&d.radius);
+        st.SetHdbc(&d.radius);
+        st.ExecSQL(QStringLiteral("SELECT ATTID, ATTEncoding, ATTType, ATTVendor FROM ATTDB"));
+        while (st.FetchNext()) {
+            if (st.ColIsNull(1)) continue;
+            d.dictionary.insert(st.ColString(1).toInt(),
+                                {st.ColString(2).toInt(), st.ColString(3).trimmed(), st.ColString(4).toInt()});
+        }
+        st.Close();
+    }
     const QString col = SqlText::identifier(m_settings.nameCol);
     const QString table = SqlText::identifier(m_settings.nameTable);
-    const QString rowColumns = QStringLiteral(
-        "U.ATTID, U.ATTValue, U.ATTRequired, A.ATTEncoding, A.ATTType, A.ATTVendor, G.GroupID, A.ATTID");
+    // One round trip per request: the user's rows (column 4: the group a row
+    // names) and then the rows of those groups (column 5: the group), in the
+    // order of the groups' attribute numbers, which is the order of the
+    // user's rows naming them.
+    const QString groupRows = QStringLiteral(
+        "SELECT D.ATTID, D.ATTValue, D.ATTRequired, NULL, D.GroupID, D.AttOrder FROM ATTUSEDB U "
+        "INNER JOIN ATTGRP G ON G.GroupID = U.ATTID INNER JOIN ATTGRPDT D ON D.GroupID = G.GroupID "
+        "WHERE U.LOGONNAME = ? ORDER BY 5, 1, 6");
     if (names == &d.radius) {
-        // One round trip: the logon name and its rows (none: a user without attributes).
+        // The logon name comes in the same statement: a row of nulls for a user without attributes.
         d.userRows = prepare(&d.radius,
-                             QStringLiteral("SELECT %1 FROM %2 L LEFT JOIN ATTUSEDB U ON U.LOGONNAME = L.%3 "
-                                            "LEFT JOIN ATTDB A ON U.ATTID = A.ATTID "
-                                            "LEFT JOIN ATTGRP G ON G.GroupID = U.ATTID "
-                                            "WHERE L.%3 = ? ORDER BY U.ATTID, U.AttOrder")
-                                 .arg(rowColumns, table, col));
+                             QStringLiteral("SELECT U.ATTID, U.ATTValue, U.ATTRequired, G.GroupID, -1, U.AttOrder "
+                                            "FROM %1 L LEFT JOIN ATTUSEDB U ON U.LOGONNAME = L.%2 "
+                                            "LEFT JOIN ATTGRP G ON G.GroupID = U.ATTID WHERE L.%2 = ? UNION ALL %3")
+                                 .arg(table, col, groupRows));
     } else {
         d.logon = prepare(names, QStringLiteral("SELECT %1 FROM %2 WHERE %1 = ?").arg(col, table));
         d.logon->BindParam(1, SQL_C_CHAR, d.nameBuf, SQL_VARCHAR, TextSize - 1, 0);
-        d.userRows = prepare(&d.radius, QStringLiteral("SELECT %1 FROM ATTUSEDB U INNER JOIN ATTDB A ON U.ATTID = A.ATTID "
-                                                       "LEFT JOIN ATTGRP G ON G.GroupID = U.ATTID "
-                                                       "WHERE U.LOGONNAME = ? ORDER BY U.ATTID, U.AttOrder")
-                                            .arg(rowColumns));
+        d.userRows = prepare(&d.radius,
+                             QStringLiteral("SELECT U.ATTID, U.ATTValue, U.ATTRequired, G.GroupID, -1, U.AttOrder "
+                                            "FROM ATTUSEDB U LEFT JOIN ATTGRP G ON G.GroupID = U.ATTID "
+                                            "WHERE U.LOGONNAME = ? UNION ALL %1")
+                                 .arg(groupRows));
     }
     d.userRows->BindParam(1, SQL_C_CHAR, d.nameBuf, SQL_VARCHAR, TextSize - 1, 0);
-    d.groupRows = prepare(&d.radius, QStringLiteral(
-        "SELECT G.ATTID, G.ATTValue, G.ATTRequired, A.ATTEncoding, A.ATTType, A.ATTVendor, NULL, A.ATTID "
-        "FROM ATTGRPDT G INNER JOIN ATTDB A ON G.ATTID = A.ATTID "
-        "WHERE G.GroupID = ? ORDER BY G.ATTID, G.AttOrder"));
-    d.groupRows->BindParamTyped(1, SQL_C_SSHORT, &d.groupId, SQL_SMALLINT);
+    d.userRows->BindParam(2, SQL_C_CHAR, d.nameBuf, SQL_VARCHAR, TextSize - 1, 0);
+    d.attribute = prepare(&d.radius, QStringLiteral("SELECT ATTEncoding, ATTType, ATTVendor FROM ATTDB WHERE ATTID = ?"));
+    d.attribute->BindParamTyped(1, SQL_C_SLONG, &d.attId, SQL_INTEGER);
+}
+
+const RadiusUserStore::DictionaryEntry* RadiusUserStore::attribute(int attId)
+{
+    const auto known = m_s->dictionary.constFind(attId);
+    if (known != m_s->dictionary.constEnd()) return &*known;
+    THstmt* st = m_s->attribute;
+    m_s->attId = attId;
+    st->Execute();
+    if (!st->FetchNext()) return nullptr;
+    DictionaryEntry a{st->ColString(1).toInt(), st->ColString(2).trimmed(), st->ColString(3).toInt()};
+    while (st->FetchNext()) {
+    }
+    return &*m_s->dictionary.insert(attId, a);
 }
 
 QList<RadiusClient> RadiusUserStore::loadClients()
@@ -131,25 +167,41 @@ QList<RadiusClient> RadiusUserStore::loadClients()
     });
 }
 
-int RadiusUserStore::readRows(THstmt* stmt, QList<RadiusAttributeRow>* rows, int group)
+int RadiusUserStore::readRows(THstmt* stmt, QList<RadiusAttributeRow>* rows)
 {
     stmt->Execute();
     int fetched = 0;
+    QList<bool> namesGroup;
     while (stmt->FetchNext()) {
         ++fetched;
-        // The logon name without rows, or a row whose attribute is not in the dictionary.
-        if (stmt->ColIsNull(1) || stmt->ColIsNull(8)) continue;
+        // The logon name without rows.
+        if (stmt->ColIsNull(1)) continue;
         RadiusAttributeRow r;
         r.attId = stmt->ColString(1).toInt();
         r.value = stmt->ColIsNull(2) ? QString() : stmt->ColString(2);
         r.required = stmt->ColString(3).toInt() == 1;
-        r.encoding = stmt->ColString(4).toInt();
-        r.type = stmt->ColString(5).trimmed();
-        r.vendor = stmt->ColString(6).toInt();
-        r.isGroup = group < 0 && !stmt->ColIsNull(7);
-        r.fromGroup = group;
+        r.fromGroup = stmt->ColString(5).toInt();
+        namesGroup << (r.fromGroup < 0 && !stmt->ColIsNull(4));
         rows->append(r);
     }
+    // The dictionary after the statement is read: a missing entry may need a statement of its own.
+    QSet<int> expanded;  // groups whose own attribute is in the dictionary
+    QList<RadiusAttributeRow> kept;
+    kept.reserve(rows->size());
+    for (qsizetype i = 0; i < rows->size(); ++i) {
+        RadiusAttributeRow r = rows->at(i);
+        if (r.fromGroup >= 0 && !expanded.contains(r.fromGroup)) continue;
+        // A row whose attribute is not in the dictionary.
+        const DictionaryEntry* a = attribute(r.attId);
+        if (!a) continue;
+        r.encoding = a->encoding;
+        r.type = a->type;
+        r.vendor = a->vendor;
+        r.isGroup = namesGroup.at(i);
+        if (r.isGroup) expanded.insert(r.attId);
+        kept.append(r);
+    }
+    *rows = kept;
     return fetched;
 }
 
@@ -165,16 +217,9 @@ bool RadiusUserStore::lookup(const QString& user, QList<RadiusAttributeRow>* row
             while (found && m_s->logon->FetchNext()) {
             }
             if (!found) return false;
-            readRows(m_s->userRows, rows, -1);
-        } else if (readRows(m_s->userRows, rows, -1) == 0) {
-            return false;
+            readRows(m_s->userRows, rows);
+            return true;
         }
-        const QList<RadiusAttributeRow> own = *rows;
-        for (const RadiusAttributeRow& r : own) {
-            if (!r.isGroup) continue;
-            m_s->groupId = SQLSMALLINT(r.attId);
-            readRows(m_s->groupRows, rows, r.attId);
-        }
-        return true;
+        return readRows(m_s->userRows, rows) > 0;
     });
 }

@@ -2,8 +2,9 @@
 // The service's reading of the RADIUS database through the ODBC layer: NAS
 // clients, and a user's attribute rows with those of the user's groups. One
 // per thread (own environment and connections); the statements are prepared
-// once and run with bound parameters. When both data sources are one, the
-// logon name and the user's rows come in one statement.
+// once and run with bound parameters. A user's rows and those of the user's
+// groups come in one statement, with the logon name too when both data
+// sources are one.
 #include "RadiusClients.h"
 #include "RadiusSettings.h"
 
@@ -54,7 +55,14 @@ private:
     auto guarded(F&& work) -> decltype(work());
     void open();
     // Rows fetched (those skipped included).
-    int readRows(THstmt* stmt, QList<RadiusAttributeRow>* rows, int group);
+    int readRows(THstmt* stmt, QList<RadiusAttributeRow>* rows);
+    struct DictionaryEntry {
+        int encoding = 0;
+        QString type;
+        int vendor = 0;
+    };
+    // The dictionary entry of an attribute; null when there is none.
+    const DictionaryEntry* attribute(int attId);
 
     const RadiusSettings& m_settings;
     std::unique_ptr<Session> m_s;

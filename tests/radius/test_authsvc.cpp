@@ -115,6 +115,39 @@ TEST_P(AuthService, PasswordsAndRepliesComeFromTheDatabase)
     EXPECT_EQ(r.reply, "Access-Accept") << show(r);
 }
 
+TEST_P(AuthService, DatabaseChangesWhileRunningCountAtTheNextRequest)
+{
+    addUser("bob", {{2, "pw", 1}});
+    ASSERT_NO_FATAL_FAILURE(startService());
+    RadclientResult r = radclient({"User-Name = bob", "User-Password = pw"});
+    ASSERT_EQ(r.reply, "Access-Accept") << show(r);
+
+    // A removed user is refused at once; a group and a vendor attribute made
+    // after the start reach a user at once.
+    sql("DELETE FROM ATTUSEDB WHERE LOGONNAME = ?", {QString("bob")});
+    sql("DELETE FROM LOGONAME WHERE LOGONNAME = ?", {QString("bob")});
+    addStaffGroup();
+    addVendorAttribute();
+    addUser("carol", {{2, "pw", 1}, {500, "shell:priv-lvl=1", 0}, {StaffGroup, "1", 1}});
+    const struct {
+        const char* user;
+        const char* reply;
+        const char* attribute;
+        const char* value;
+    } cases[] = {
+        {"bob", "Access-Reject", nullptr, nullptr},
+        {"carol", "Access-Accept", "Session-Timeout", "3600"},
+        {"carol", "Access-Accept", "Cisco-AVPair", "shell:priv-lvl=1"},
+    };
+    for (const auto& c : cases) {
+        r = radclient({QStringLiteral("User-Name = %1").arg(c.user), "User-Password = pw"});
+        EXPECT_EQ(r.reply, c.reply) << c.user << "\n" << show(r);
+        if (c.attribute) {
+            EXPECT_EQ(r.attribute(c.attribute), c.value) << show(r);
+        }
+    }
+}
+
 TEST_P(AuthService, CheckItemsMustBeInTheRequest)
 {
     addUser("dialup", {{2, "pw", 1}, {61, "5", 1}, {4, "192.0.2.1", 1}});  // NAS-Port-Type Virtual, NAS-IP-Address
