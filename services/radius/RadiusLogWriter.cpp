@@ -183,6 +183,7 @@ void RadiusLogWriter::stop()
 
 void RadiusLogWriter::add(RadiusLogRow row)
 {
+    bool full = false;
     {
         std::lock_guard<std::mutex> l(m_mutex);
         if (m_queue.size() >= MaxQueued) {
@@ -190,8 +191,11 @@ void RadiusLogWriter::add(RadiusLogRow row)
             ++m_lost;
         }
         m_queue.push_back(std::move(row));
+        full = m_queue.size() == size_t(BatchSize);
     }
-    m_wake.notify_one();
+    // The writer wakes by itself every FlushIntervalMs; waking it for every
+    // row would cost the workers a thread switch per row.
+    if (full) m_wake.notify_one();
 }
 
 quint64 RadiusLogWriter::written() const

@@ -15,19 +15,25 @@ QByteArray RadiusReplyCache::key(quint32 address, quint16 port, quint8 identifie
 std::optional<QByteArray> RadiusReplyCache::find(const QByteArray& key, qint64 nowMs)
 {
     QMutexLocker l(&m_mutex);
-    const auto it = m_entries.constFind(key);
-    if (it == m_entries.constEnd() || it->expires <= nowMs) return std::nullopt;
-    return it->answer;
+    for (const QHash<QByteArray, Entry>* entries : {&m_current, &m_previous}) {
+        const auto it = entries->constFind(key);
+        if (it != entries->constEnd()) {
+            if (it->expires <= nowMs) return std::nullopt;
+            return it->answer;
+        }
+    }
+    return std::nullopt;
 }
 
 void RadiusReplyCache::store(const QByteArray& key, const QByteArray& answer, qint64 nowMs)
 {
     QMutexLocker l(&m_mutex);
-    if (m_entries.size() >= MaxEntries) {
-        for (auto it = m_entries.begin(); it != m_entries.end();)
-            it = it->expires <= nowMs ? m_entries.erase(it) : std::next(it);
-        // Still full under a flood: forgetting answers only costs a re-evaluation.
-        if (m_entries.size() >= MaxEntries) m_entries.clear();
+    if (m_current.size() >= MaxEntries / 2 || nowMs - m_currentSince >= LifetimeMs) {
+        // Under a flood answers are forgotten sooner: that only costs a re-evaluation.
+        m_previous.swap(m_current);
+        m_current = QHash<QByteArray, Entry>();
+        m_current.reserve(MaxEntries / 2);
+        m_currentSince = nowMs;
     }
-    m_entries.insert(key, {answer, nowMs + LifetimeMs});
+    m_current.insert(key, {answer, nowMs + LifetimeMs});
 }

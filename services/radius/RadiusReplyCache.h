@@ -24,5 +24,9 @@ private:
         qint64 expires = 0;
     };
     QMutex m_mutex;
-    QHash<QByteArray, Entry> m_entries;
+    // Two generations: a new one starts when the current is half of
+    // MaxEntries or a lifetime old, and the one before it is forgotten, so
+    // no store ever scans the entries.
+    QHash<QByteArray, Entry> m_current, m_previous;
+    qint64 m_currentSince = 0;
 };

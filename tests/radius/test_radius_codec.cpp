@@ -3,6 +3,7 @@
 // datagram nor accepts a malformed one.
 #include "RadiusClients.h"
 #include "RadiusPacket.h"
+#include "RadiusReplyCache.h"
 #include "RadiusSecurity.h"
 #include "RadiusValue.h"
 #include "TMD5.h"
@@ -226,6 +227,40 @@ TEST(TokenChallenges, AStateIsTakenOnceByItsUserBeforeItLapses)
     const QByteArray s3 = c.open("ann", "1", 0);
     EXPECT_FALSE(c.take(s3, "ann", 1000, &challenge));
     EXPECT_EQ(TokenChallenges::newChallenge().size(), 8);
+}
+
+TEST(RadiusReplyCache, AnAnswerIsFoundAgainUntilItLapsesOrMuchNewerOnesPushItOut)
+{
+    const QByteArray auth(16, 'a');
+    const QByteArray first = RadiusReplyCache::key(0x7f000001, 1000, 7, auth);
+    constexpr qint64 Life = RadiusReplyCache::LifetimeMs;
+    constexpr int Max = RadiusReplyCache::MaxEntries;
+    const struct {
+        const char* what;
+        qint64 askedAfterMs;  // since the answer was stored
+        int newerAnswers;     // stored between
+        bool found;
+    } cases[] = {
+        {"at once", 0, 0, true},
+        {"just before it lapses", Life - 1, 0, true},
+        {"when it lapses", Life, 0, false},
+        {"after a generation's worth of newer answers", 1, Max / 2, true},
+        {"after the entries' worth of newer answers", 1, Max, false},
+        {"after newer answers a lifetime later", Life - 1, 1, true},
+    };
+    for (const auto& c : cases) {
+        RadiusReplyCache cache;
+        const qint64 t0 = 1000000;
+        cache.store(first, "answer", t0);
+        for (int i = 0; i < c.newerAnswers; ++i)
+            cache.store(RadiusReplyCache::key(0x7f000002, quint16(i), quint8(i), auth), "other",
+                        t0 + (c.newerAnswers == 1 ? Life : 0));
+        const auto got = cache.find(first, t0 + c.askedAfterMs);
+        EXPECT_EQ(got.has_value(), c.found) << c.what;
+        if (got) {
+            EXPECT_EQ(*got, "answer") << c.what;
+        }
+    }
 }
 
 TEST(RadiusClients, BlockedEntriesMatchAddressesSubnetsAndPrefixes)
