@@ -228,16 +228,17 @@ void TOEGrid::clearMarks(int fromRecord, int toRecord, quint16 status)
         }
 }
 
-void TOEGrid::writeBlock(int b, bool& confirmed, bool refetch, bool deletes)
+bool TOEGrid::writeBlock(int b, bool& confirmed, bool refetch, bool deletes)
 {
     const quint16 mark = deletes ? grDeleted : grUpdated;
     const int s = (b - 1) * m_r + 1;
     const int f = FixedRows();
-    bool fetched = false;
+    bool fetched = false, marked = false;
     for (int i = 1; i <= m_r; ++i) {
         const int record = s + i - 1;
         if (record > m_m || (i > 1 && record > RowCount() - f)) break;
         if (rec(record).GridRowStatus != mark) continue;
+        marked = true;
         const TActionEvent& ask = deletes ? OnDelete : OnUpdate;
         if (!confirmed) {
             if (ask) {
@@ -301,10 +302,13 @@ void TOEGrid::writeBlock(int b, bool& confirmed, bool refetch, bool deletes)
         if (!text.isEmpty() && failed) failed(this, f + s + i - 2, r.ResultRowStatus, r.GridRowStatus, text);
     }
     clearMarks(s, s + m_r - 1, mark);
-    if (refetch) {
+    // A block with nothing to write is not read again: applying the marks of
+    // an unedited grid costs no round trip.
+    if (refetch && marked) {
         fetchBlock(b);
         copyRowset(s, (m_firstBlock + b - 2) * m_r + 1, true);
     }
+    return marked;
 }
 
 bool TOEGrid::ApplyUpdates()
@@ -323,8 +327,12 @@ bool TOEGrid::ApplyAll()
     allocStatement();
     bool updates = false, deletes = false;
     for (int b = 1; b <= m_blocks && m_firstBlock > 0; ++b) {
-        writeBlock(b, updates, false, false);
-        writeBlock(b, deletes, true, true);
+        const bool updated = writeBlock(b, updates, false, false);
+        const bool deleted = writeBlock(b, deletes, false, true);
+        if (updated || deleted) {
+            fetchBlock(b);
+            copyRowset((b - 1) * m_r + 1, (m_firstBlock + b - 2) * m_r + 1, true);
+        }
         fillCells((b - 1) * m_r + 1);
     }
     return true;

@@ -93,7 +93,8 @@ private:
     void showMarker(int record);
     void clearMarks(int fromRecord, int toRecord, quint16 status);
     bool fetchBlock(int b);
-    void writeBlock(int b, bool& confirmed, bool refetch, bool deletes);
+    // Writes the block's rows marked for update (or delete); true when it had any.
+    bool writeBlock(int b, bool& confirmed, bool refetch, bool deletes);
     int gridRow(int record) const { return FixedRows() + record - 1; }
     TRowRecord& rec(int record) { return m_records[size_t(record - 1)]; }
 
