@@ -14,14 +14,18 @@
 #include "TOEImage.h"
 #include "TOEMemo.h"
 
+#include "SqlText.h"
+
 #include <QBuffer>
 #include <QImage>
+#include <QRandomGenerator>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace {
 int g_seq = 0;
@@ -71,6 +75,32 @@ protected:
         EXPECT_EQ(grid->Statement()->mode(), TKeysetStmt::Mode::Keyset)
             << grid->Statement()->driverCursorReason().toStdString();
         return *grid;
+    }
+
+    // A control of form showing result column col.
+    template <class Control>
+    static Control* bound(QWidget& form, int col, bool editable = true)
+    {
+        auto* c = new Control(&form);
+        c->setPopulateCol(quint16(col));
+        c->setEditable(editable);
+        return c;
+    }
+
+    // A record navigator's statement on sql showing its first row in form's
+    // controls; what it reports goes to errors.
+    TOEExtHstmt& openNav(QWidget& form, const QString& sql, QStringList& errors)
+    {
+        auto* nav = new TOEExtHstmt(&form);
+        nav->SetHdbc(db->dbc);
+        nav->SetConcurrencyType(SQL_CONCUR_ROWVER);
+        nav->OnError = [&errors](TOEExtHstmt*, const QString& msg, THstmtOperations) { errors << msg; };
+        odbc([&] {
+            nav->Populate(&form);
+            ASSERT_TRUE(nav->ExecSQL(sql));
+            nav->First();
+        });
+        return *nav;
     }
 
     std::unique_ptr<GridDb> db;
@@ -317,23 +347,11 @@ TEST_P(KeyedWrites, NavigatorPostAndDeleteDetectChangesElsewhere)
         db->exec("DELETE FROM U WHERE NAME = 'bob'");
         db->exec("INSERT INTO U VALUES ('bob', 'd bob', 1)");
         QWidget form;
-        auto* descr = new TOEEdit(&form);
-        descr->setPopulateCol(2);
-        descr->setEditable(true);
-        auto* number = new TOEEdit(&form);
-        number->setPopulateCol(3);
-        number->setEditable(true);
-        TOEExtHstmt nav(&form);
-        nav.SetHdbc(db->dbc);
-        nav.SetConcurrencyType(SQL_CONCUR_ROWVER);
+        auto* descr = bound<TOEEdit>(form, 2);
+        auto* number = bound<TOEEdit>(form, 3);
         QStringList errors;
-        nav.OnError = [&](TOEExtHstmt*, const QString& msg, THstmtOperations) { errors << msg; };
-        odbc([&] {
-            nav.Populate(&form);
-            ASSERT_TRUE(nav.ExecSQL("SELECT NAME, DESCR, N FROM U ORDER BY NAME"));
-            nav.First();
-            nav.Next();
-        });
+        TOEExtHstmt& nav = openNav(form, "SELECT NAME, DESCR, N FROM U ORDER BY NAME", errors);
+        odbc([&] { nav.Next(); });
         ASSERT_EQ(nav.mode(), TKeysetStmt::Mode::Keyset);
         ASSERT_EQ(descr->text(), "d bob");
         if (*c.elsewhere) db->exec(c.elsewhere);
@@ -422,6 +440,164 @@ TEST_P(KeyedWrites, BoundMemoAndImageShowLongData)
         ADD_FAILURE() << "bytes that are no picture were shown";
     } catch (const ODBCOther& e) {
         EXPECT_STREQ(e.what(), "Invalid picture format.");
+    }
+}
+
+namespace {
+// A picture of noise, so that it does not compress below size bytes.
+QByteArray noisePng(int size)
+{
+    QImage img(160, 160, QImage::Format_RGB32);
+    QRandomGenerator gen(7);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) img.setPixel(x, y, gen.generate());
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    EXPECT_GT(png.size(), size);
+    return png;
+}
+}  // namespace
+
+// A changed memo or image of the navigator's row is written whole by key with
+// the row's other columns, or refused as they are; an unchanged one is left
+// as stored, NULL included.
+TEST_P(KeyedWrites, BoundMemoAndImageAreWrittenWholeByKey)
+{
+    db->exec(pg() ? "CREATE TABLE M (ID INTEGER PRIMARY KEY, NOTE TEXT, PIC BYTEA, NAME VARCHAR(20))"
+                  : "CREATE TABLE M (ID INTEGER PRIMARY KEY, NOTE TEXT, PIC BLOB, NAME VARCHAR(20))");
+    // 100 KB of text with what a display could change: non-ASCII, tabs, lines,
+    // non-breaking and trailing blanks.
+    QString big;
+    for (int i = 0; big.size() < 100 * 1024; ++i)
+        big += QStringLiteral("line %1\t\u00e9\u65e5\u00a0 end  \n").arg(i);
+    const QString bigChanged = big.left(big.size() - 1) + QStringLiteral("!");  // last byte only
+    const QByteArray png = noisePng(50 * 1024);
+    const QByteArray dot = QByteArray::fromHex("424d3a000000000000003600000028000000010000000100000001001800000000"
+                                               "000400000000000000000000000000000000000000ff0000");
+    auto blob = [&](const std::optional<QByteArray>& b) {
+        if (!b) return QStringLiteral("NULL");
+        return pg() ? QStringLiteral("'\\x%1'::bytea").arg(QString::fromLatin1(b->toHex()))
+                    : QStringLiteral("X'%1'").arg(QString::fromLatin1(b->toHex()));
+    };
+    auto text = [](const std::optional<QString>& t) { return t ? SqlText::quote(*t) : QStringLiteral("NULL"); };
+    using Text = std::optional<QString>;
+    using Bytes = std::optional<QByteArray>;
+    struct Case {
+        const char* what;
+        Text note0;          // stored before
+        Bytes pic0;
+        Text note;           // typed into the memo; none: left as shown
+        Bytes pic;           // set as the picture (empty: cleared); none: left
+        QString elsewhere;   // run by another connection once the row is shown
+        QString error;       // reported through OnError; empty: written
+        Text noteAfter;      // stored afterwards
+        Bytes picAfter;
+    };
+    const Case cases[] = {
+        {"large values", QString("old"), dot, big, png, {}, {}, big, png},
+        {"to NULL", QString("old"), dot, QString("null "), QByteArray(), {}, {}, {}, {}},
+        {"NULL left as it is", {}, {}, {}, {}, {}, {}, {}, {}},
+        {"from NULL", {}, {}, QString("new"), dot, {}, {}, QString("new"), dot},
+        {"empty text is not NULL", QString("old"), {}, QString(""), {}, {}, {}, QString(""), {}},
+        {"unchanged large text, other column", big, png, {}, {}, {}, {}, big, png},
+        {"text changed elsewhere past its first pieces", big, dot, QString("mine"), {},
+         "UPDATE M SET NOTE = " + SqlText::quote(bigChanged) + " WHERE ID = 1",
+         "Update failed because row is already updated.", bigChanged, dot},
+        {"picture changed elsewhere, text written here", QString("old"), dot, QString("mine"), {},
+         "UPDATE M SET PIC = " + blob(png) + " WHERE ID = 1", "Update failed because row is already updated.",
+         QString("old"), png},
+        {"row deleted elsewhere", QString("old"), dot, {}, png, "DELETE FROM M WHERE ID = 1",
+         "Update failed because row is deleted.", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db->exec("DELETE FROM M");
+        db->exec(QStringLiteral("INSERT INTO M VALUES (1, %1, %2, 'n1')").arg(text(c.note0), blob(c.pic0)));
+        db->exec("INSERT INTO M VALUES (2, 'two', NULL, 'n2')");
+        QWidget form;
+        auto* memo = bound<TOEMemo>(form, 2);
+        auto* image = bound<TOEImage>(form, 3, false);
+        auto* name = bound<TOEEdit>(form, 4);
+        QStringList errors;
+        TOEExtHstmt& nav = openNav(form, "SELECT ID, NOTE, PIC, NAME FROM M ORDER BY ID", errors);
+        ASSERT_EQ(nav.mode(), TKeysetStmt::Mode::Keyset) << nav.driverCursorReason().toStdString();
+        auto bytes = [](const Text& t) { return t ? Bytes(t->toUtf8()) : Bytes(); };
+        if (!c.note0) {
+            EXPECT_EQ(memo->toPlainText(), "NULL");
+        }
+        EXPECT_EQ(memo->longValue(), bytes(c.note0));
+        EXPECT_EQ(image->longValue(), c.pic0);
+        if (!c.elsewhere.isEmpty()) db->exec(c.elsewhere);
+        if (c.note) memo->setPlainText(*c.note);
+        if (c.pic) odbc([&] { image->setPicture(*c.pic); });
+        name->setText("n1 changed");
+        nav.Post();
+        EXPECT_EQ(errors, c.error.isEmpty() ? QStringList{} : QStringList{c.error});
+        const bool gone = c.error.contains("deleted");
+        EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM M"), gone ? "1" : "2");
+        if (gone) continue;
+        EXPECT_EQ(db->scalar("SELECT NAME FROM M WHERE ID = 1"), c.error.isEmpty() ? "n1 changed" : "n1");
+        // Whole values, compared by the database itself.
+        const QString noteIs = c.noteAfter ? "NOTE = " + text(c.noteAfter) : QStringLiteral("NOTE IS NULL");
+        const QString picIs = c.picAfter ? "PIC = " + blob(c.picAfter) : QStringLiteral("PIC IS NULL");
+        EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM M WHERE ID = 1 AND " + noteIs), "1")
+            << db->scalar("SELECT LENGTH(NOTE) FROM M WHERE ID = 1").toStdString();
+        EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM M WHERE ID = 1 AND " + picIs), "1")
+            << db->scalar("SELECT LENGTH(PIC) FROM M WHERE ID = 1").toStdString();
+        // The row as stored is shown again, and a second Post has nothing to write.
+        EXPECT_EQ(memo->longValue(), bytes(c.noteAfter));
+        EXPECT_EQ(image->longValue(), c.picAfter);
+        EXPECT_FALSE(memo->longChanged() || image->longChanged());
+        errors.clear();
+        nav.Post();
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+    }
+}
+
+// Rows that cannot be told apart, or whose statement has no key, keep their
+// long data: the change is refused with its reason. (SQLite tells rows of a
+// table without key apart by their row identifier.)
+TEST_P(KeyedWrites, MemoOfRowWithoutUniqueKeyIsRefused)
+{
+    db->exec("CREATE TABLE N (NAME VARCHAR(20), NOTE TEXT)");
+    struct Case {
+        const char* sql;
+        int next;             // moves after the first row
+        const char* refusal;  // how it ends with: reported through OnError
+        bool byRowId;         // SQLite writes it, by row identifier
+    };
+    const Case cases[] = {
+        {"SELECT NAME, NOTE FROM N ORDER BY NOTE", 0, "Update failed because of unknown reason.", true},
+        {"SELECT NAME, NOTE FROM N ORDER BY NOTE", 2, "The row of table N has a NULL key value and cannot be written.",
+         true},
+        {"SELECT DISTINCT NAME, NOTE FROM N ORDER BY NOTE", 0,
+         "cannot be written: the statement's rows have no key to write it by.", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.sql) + " " + std::to_string(c.next));
+        db->exec("DELETE FROM N");
+        db->exec("INSERT INTO N VALUES ('a', 'x')");
+        db->exec("INSERT INTO N VALUES ('a', 'x')");
+        db->exec("INSERT INTO N VALUES (NULL, 'y')");
+        QWidget form;
+        auto* memo = bound<TOEMemo>(form, 2);
+        QStringList errors;
+        TOEExtHstmt& nav = openNav(form, c.sql, errors);
+        odbc([&] {
+            for (int i = 0; i < c.next; ++i) nav.Next();
+        });
+        memo->setPlainText("changed");
+        nav.Post();
+        const bool written = c.byRowId && !pg();
+        EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM N WHERE NOTE = 'changed'"), written ? "1" : "0");
+        if (written) {
+            EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+            continue;
+        }
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors.at(0).endsWith(c.refusal)) << errors.at(0).toStdString();
     }
 }
 

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <optional>
+
 class TOEDataControl {
 public:
     TOEDataControl();  // makes sure statements show rows in value-mapped controls
@@ -23,12 +25,13 @@ public:
     // A control whose pairs come from SQL: the query, else empty.
     virtual QString pairsSql() const { return {}; }
     virtual void setPairs(const QStringList& texts) {}
-    // A memo or an image shows a long data column as its bytes. Writing one
-    // back is not done yet: a row is written by key, and keyed statements do
-    // not carry long data; the positioned form drivers refuse.
+    // A memo or an image shows a long data column as its bytes (none: NULL)
+    // and, once changed, has it written back whole with the row, Editable or
+    // not; an unchanged one is left as stored.
     virtual bool LongData() const { return false; }
-    virtual QByteArray longValue() const { return {}; }
-    virtual void setLongValue(const QByteArray& bytes) {}
+    virtual std::optional<QByteArray> longValue() const { return std::nullopt; }
+    virtual void setLongValue(const std::optional<QByteArray>& bytes) {}
+    virtual bool longChanged() const { return false; }
 
 private:
     quint16 m_populateCol = 1;

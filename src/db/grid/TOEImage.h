@@ -14,11 +14,14 @@ public:
     QString columnValue() const override { return {}; }
     void setColumnValue(const QString&) override {}
     bool LongData() const override { return true; }
-    QByteArray longValue() const override { return m_bytes; }
-    void setLongValue(const QByteArray& bytes) override;
-    // A new picture, written back with the row.
-    void setPicture(const QByteArray& bytes) { setLongValue(bytes); }
+    std::optional<QByteArray> longValue() const override { return m_bytes; }
+    void setLongValue(const std::optional<QByteArray>& bytes) override;
+    bool longChanged() const override { return m_bytes != m_shown; }
+    // A new picture, written back with the row; empty bytes clear it (NULL).
+    // Bytes that are no picture are refused and the picture stays.
+    void setPicture(const QByteArray& bytes);
 
 private:
-    QByteArray m_bytes;
+    std::optional<QByteArray> m_bytes;  // the picture's bytes, as written back
+    std::optional<QByteArray> m_shown;  // the value shown, as stored
 };

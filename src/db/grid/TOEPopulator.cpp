@@ -52,7 +52,8 @@ void TOEPopulator::ShowRow(THstmt& stmt)
     for (TOEDataControl* c : controls(stmt.Container(), stmt.Recursive())) {
         if (c->PopulateCol() == 0) continue;
         if (c->LongData())
-            c->setLongValue(stmt.ColBytes(c->PopulateCol()));
+            c->setLongValue(stmt.ColIsNull(c->PopulateCol()) ? std::nullopt
+                                                             : std::optional(stmt.ColBytes(c->PopulateCol())));
         else
             c->setColumnValue(stmt.ColString(c->PopulateCol()));
     }
@@ -60,7 +61,15 @@ void TOEPopulator::ShowRow(THstmt& stmt)
 
 void TOEPopulator::PutRow(THstmt& stmt)
 {
-    for (TOEDataControl* c : controls(stmt.Container(), stmt.Recursive()))
-        if (c->PopulateCol() > 0 && c->Editable() && !c->LongData())
+    for (TOEDataControl* c : controls(stmt.Container(), stmt.Recursive())) {
+        if (c->PopulateCol() == 0) continue;
+        if (c->LongData()) {
+            // Whole, as the control holds it; left as stored when unchanged.
+            if (!c->longChanged()) continue;
+            const std::optional<QByteArray> v = c->longValue();
+            stmt.PutColBytes(c->PopulateCol(), 1, v.value_or(QByteArray()), !v);
+        } else if (c->Editable()) {
             stmt.PutColText(c->PopulateCol(), 1, TValueMatch::trimRight(c->columnValue()));
+        }
+    }
 }

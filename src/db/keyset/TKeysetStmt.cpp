@@ -127,6 +127,7 @@ SQLULEN paramSize(const ColumnBinding& c, SQLLEN ind)
 // companion statement, rows rows deep, bound column-wise.
 struct TKeysetStmt::Scratch {
     int rows = 0;
+    SQLHSTMT handle = SQL_NULL_HSTMT;  // the statement bound; long data is read from it
     std::vector<ColumnBinding> cols;
     std::vector<SQLUSMALLINT> status;
     SQLULEN fetched = 0;
@@ -141,6 +142,7 @@ struct TKeysetStmt::Scratch {
             b.SqlType = userCols[size_t(c)].SqlType;
             b.ElementSize = userCols[size_t(c)].ElementSize;
             b.BufferLength = userCols[size_t(c)].BufferLength;
+            b.Long = userCols[size_t(c)].Long;
             b.Buffer.assign(size_t(b.ElementSize) * size_t(n), 0);
             b.Indicators.assign(size_t(n), 0);
             cols.push_back(std::move(b));
@@ -159,9 +161,11 @@ struct TKeysetStmt::Scratch {
     }
     SQLRETURN bind(SQLHSTMT st)
     {
+        handle = st;
         SQLRETURN rc = SQLSetStmtOption(st, SQL_ROWSET_SIZE, SQLULEN(rows));
         if (!SQL_SUCCEEDED(rc)) return rc;
         for (size_t c = 0; c < cols.size(); ++c) {
+            if (cols[c].Long) continue;  // read after the fetch (only one row deep)
             rc = SQLBindCol(st, SQLUSMALLINT(c + 1), cols[c].CType, cols[c].Buffer.data(),
                             cols[c].BufferLength, cols[c].Indicators.data());
             if (!SQL_SUCCEEDED(rc)) return rc;
@@ -338,11 +342,6 @@ bool TKeysetStmt::analyse()
         return false;
     }
     BindCols();  // describes the result columns into buffers of RowSetSize rows
-    for (int c = 0; c < m_numCols; ++c)
-        if (m_columns[size_t(c)].Long) {
-            m_reason = QStringLiteral("long data in column %1").arg(c + 1);
-            return false;
-        }
     for (const TSelectParser::Table& t : parser.tables()) m_tables.append({t.ref(), t.name, {}, false});
 
     // Which table and column each result column comes from: the driver's
@@ -568,11 +567,22 @@ void TKeysetStmt::packKey(const Scratch& s, int srow, QByteArray& out) const
     }
 }
 
+void TKeysetStmt::readLong(SQLHSTMT st, SQLUSMALLINT c, ColumnBinding& to)
+{
+    ReadLongColumn(st, c, to, [&](SQLRETURN rc) {
+        if (rc != SQL_NO_DATA) check(rc, SQL_NULL_HDBC, st);
+    });
+}
+
 void TKeysetStmt::copyRow(const Scratch& s, int srow, int row)
 {
     for (int c = 0; c < m_numCols; ++c) {
         const ColumnBinding& from = s.cols[size_t(c)];
         ColumnBinding& to = m_columns[size_t(c)];
+        if (to.Long) {
+            readLong(s.handle, SQLUSMALLINT(c + 1), to);
+            continue;
+        }
         memcpy(to.Element(row), from.Element(srow), size_t(to.ElementSize));
         to.Indicators[size_t(row)] = from.Indicators[size_t(srow)];
     }
@@ -593,7 +603,10 @@ quint64 TKeysetStmt::rowVersion(const std::vector<ColumnBinding>& cols, int row)
         mix(reinterpret_cast<const char*>(&ind), ind == SQL_NULL_DATA ? sizeof ind : 0);
         if (ind == SQL_NULL_DATA) continue;
         const char* e = static_cast<const char*>(b.Element(row));
-        mix(e, b.CType == SQL_C_CHAR ? qstrnlen(e, size_t(b.ElementSize)) : size_t(b.ElementSize));
+        if (b.Long)
+            mix(e, size_t(std::max<SQLLEN>(ind, 0)));
+        else
+            mix(e, b.CType == SQL_C_CHAR ? qstrnlen(e, size_t(b.ElementSize)) : size_t(b.ElementSize));
         mix("|", 1);
     }
     return h ? h : 1;  // 0 means "not read yet"
@@ -976,7 +989,10 @@ bool TKeysetStmt::readStored(const QList<TKeyset::Part>& key, Scratch& s)
     while ((frc = SQLExtendedFetch(st, SQL_FETCH_NEXT, 0, &s.fetched, s.status.data())) != SQL_NO_DATA) {
         check(frc, main, st);
         packKey(s, 0, packed);
-        if (packed == wanted) return true;
+        if (packed != wanted) continue;
+        for (int c = 0; c < m_numCols; ++c)
+            if (s.cols[size_t(c)].Long) readLong(st, SQLUSMALLINT(c + 1), s.cols[size_t(c)]);
+        return true;
     }
     return false;
 }
@@ -1047,7 +1063,8 @@ bool TKeysetStmt::writeRow(int row, bool remove)
             if (old.Truncated(row) && ind == old.Indicators[size_t(row)] &&
                 memcmp(b.Element(row), old.Element(row), size_t(b.ElementSize)) == 0)
                 continue;
-            if (b.CType == SQL_C_CHAR && ind != SQL_NULL_DATA && (ind == SQL_NO_TOTAL || ind >= b.BufferLength))
+            if (!b.Long && b.CType == SQL_C_CHAR && ind != SQL_NULL_DATA &&
+                (ind == SQL_NO_TOTAL || ind >= b.BufferLength))
                 ind = SQLLEN(qstrnlen(static_cast<const char*>(b.Element(row)), size_t(b.ElementSize - 1)));
             cols << c;
         }
@@ -1066,8 +1083,10 @@ bool TKeysetStmt::writeRow(int row, bool remove)
         for (int c : cols) {
             ColumnBinding& b = m_columns[size_t(c)];
             SQLLEN& ind = b.Indicators[size_t(row)];
+            // Long data goes whole, its length the indicator's.
+            const SQLLEN room = b.Long ? SQLLEN(b.LongData.size()) : b.BufferLength;
             check(SQLBindParameter(m_work, SQLUSMALLINT(no++), SQL_PARAM_INPUT, b.CType, b.SqlType,
-                                   paramSize(b, ind), 0, b.Element(row), b.BufferLength, &ind),
+                                   paramSize(b, ind), 0, b.Element(row), room, &ind),
                   main, m_work);
         }
         std::vector<QByteArray> keep;
@@ -1104,6 +1123,7 @@ bool TKeysetStmt::writeRow(int row, bool remove)
     if (!remove && readStored(key, now))
         for (int c = 0; c < m_numCols; ++c) {
             ColumnBinding& to = m_shadow[size_t(c)];
+            if (to.Long) to.LongData = now.cols[size_t(c)].LongData;
             memcpy(to.Element(row), now.cols[size_t(c)].Element(0), size_t(to.ElementSize));
             to.Indicators[size_t(row)] = now.cols[size_t(c)].Indicators[0];
         }

@@ -16,7 +16,8 @@
 //    from: each written column goes to its own table, identified by its key,
 //    and only while that table's shown values are still those fetched
 //    (otherwise the row status is SQL_ROW_ERROR). A delete removes the row of
-//    the first table of the FROM clause.
+//    the first table of the FROM clause. Long text and binary columns (one
+//    row at a time) are read whole, compared whole and written whole.
 // Statements it cannot key (DISTINCT, GROUP BY, aggregates, set operations,
 // LIMIT, derived tables, tables without any usable columns) run on the
 // driver's own cursor, as THstmt does.
@@ -100,6 +101,8 @@ private:
     void streamTo(qint64 last, qint64 from);
     void refetch(const QList<int>& rows);
     void copyRow(const Scratch& s, int srow, int row);
+    // Long column c of st's current row, read whole into to.
+    void readLong(SQLHSTMT st, SQLUSMALLINT c, ColumnBinding& to);
     quint64 rowVersion(int row) const { return rowVersion(m_columns, row); }
     quint64 rowVersion(const std::vector<ColumnBinding>& cols, int row) const;
     void packKey(const Scratch& s, int srow, QByteArray& out) const;

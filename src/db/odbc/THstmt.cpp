@@ -7,6 +7,7 @@
 #include "TValueText.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -378,6 +379,10 @@ void THstmt::BindCols()
             isLong = need > kMaxBoundText;
             size = int(std::max<SQLLEN>(need, TValueText::CharBufferSize));
             bufLen = size;
+        } else if (col.CType == SQL_C_BINARY && m_rowSetSize == 1) {
+            // Binary of one row is read whole: drivers declare sizes (255 for a
+            // SQLite BLOB) that the stored bytes exceed.
+            isLong = true;
         }
         if (isLong) {
             if (m_rowSetSize > 1) {
@@ -499,60 +504,63 @@ void THstmt::ReadLongData()
     for (int i = 0; i < m_numCols; ++i) {
         ColumnBinding& col = m_columns[size_t(i)];
         if (!col.Long) continue;
-        const SQLUSMALLINT c = SQLUSMALLINT(i + 1);
-        const bool isChar = col.CType == SQL_C_CHAR;
+        ReadLongColumn(m_handle, SQLUSMALLINT(i + 1), col, [this](SQLRETURN rc) {
+            Note(rc);
+            if (rc != SQL_NO_DATA) Checked(rc);
+        });
+    }
+}
+
+void THstmt::ReadLongColumn(SQLHSTMT h, SQLUSMALLINT c, ColumnBinding& col,
+                            const std::function<void(SQLRETURN)>& check)
+{
+    const bool isChar = col.CType == SQL_C_CHAR;
+    try {
+        if (col.LongData.empty()) col.LongData.resize(kFirstLongBlock);
+    } catch (const std::bad_alloc&) {
+        throw ODBCOther(QStringLiteral("Cannot allocate global memory."));
+    }
+    SQLLEN size = SQLLEN(col.LongData.size());
+    SQLLEN ind = 0;
+    SQLRETURN rc = SQLGetData(h, c, col.CType, col.LongData.data(), isChar ? size : size - 1, &ind);
+    check(rc);
+    if (rc == SQL_NO_DATA) {
+        // Nothing (more) to read for this column: an empty value.
+        col.Indicators[0] = 0;
+        col.LongData[0] = '\0';
+        return;
+    }
+    col.Indicators[0] = ind;
+    if (ind == SQL_NULL_DATA) return;
+    // Bytes received so far: a truncated chunk holds size - 1 bytes (a character
+    // chunk then ends in its zero, a binary one was asked for one byte less).
+    SQLLEN have = rc == SQL_SUCCESS_WITH_INFO ? size - 1 : std::min<SQLLEN>(ind, size);
+    const auto grow = [&](SQLLEN newSize) {
         try {
-            if (col.LongData.empty()) col.LongData.resize(kFirstLongBlock);
+            col.LongData.resize(size_t(newSize));
         } catch (const std::bad_alloc&) {
-            throw ODBCOther(QStringLiteral("Cannot allocate global memory."));
+            throw ODBCOther(QStringLiteral("Cannot reallocate global memory."));
         }
-        SQLLEN size = SQLLEN(col.LongData.size());
-        SQLLEN ind = 0;
-        SQLRETURN rc = Note(SQLGetData(m_handle, c, col.CType, col.LongData.data(),
-                                       isChar ? size : size - 1, &ind));
-        if (rc == SQL_NO_DATA) {
-            // Nothing (more) to read for this column: an empty value.
-            col.Indicators[0] = 0;
-            col.LongData[0] = '\0';
-            continue;
-        }
-        Checked(rc);
-        col.Indicators[0] = ind;
-        if (ind == SQL_NULL_DATA) continue;
-        // Bytes received so far: a truncated chunk holds size - 1 bytes (a character
-        // chunk then ends in its zero, a binary one was asked for one byte less).
-        SQLLEN have = rc == SQL_SUCCESS_WITH_INFO ? size - 1 : std::min<SQLLEN>(ind, size);
-        const auto grow = [&](SQLLEN newSize) {
-            try {
-                col.LongData.resize(size_t(newSize));
-            } catch (const std::bad_alloc&) {
-                throw ODBCOther(QStringLiteral("Cannot reallocate global memory."));
-            }
-            size = newSize;
-        };
-        if (ind != SQL_NO_TOTAL && ind + 1 > size) grow(ind + 1);
-        while (rc == SQL_SUCCESS_WITH_INFO) {
-            const SQLLEN room = kChunk + (isChar ? 1 : 0);
-            if (size - have < room) grow(have + room);
-            SQLLEN part = 0;
-            rc = Note(SQLGetData(m_handle, c, col.CType, col.LongData.data() + have, room, &part));
-            if (rc == SQL_NO_DATA) {
-                rc = Note(SQL_SUCCESS);
-                break;
-            }
-            Checked(rc);
-            if (rc == SQL_SUCCESS_WITH_INFO)
-                have += isChar ? room - 1 : room;
-            else
-                have += part;
-        }
-        Checked(rc);
-        // The total when the driver could not tell it in advance.
-        if (ind == SQL_NO_TOTAL || have != ind) col.Indicators[0] = have;
-        if (isChar) {
-            if (SQLLEN(col.LongData.size()) <= have) grow(have + 1);
-            col.LongData[size_t(have)] = '\0';
-        }
+        size = newSize;
+    };
+    if (ind != SQL_NO_TOTAL && ind + 1 > size) grow(ind + 1);
+    while (rc == SQL_SUCCESS_WITH_INFO) {
+        const SQLLEN room = kChunk + (isChar ? 1 : 0);
+        if (size - have < room) grow(have + room);
+        SQLLEN part = 0;
+        rc = SQLGetData(h, c, col.CType, col.LongData.data() + have, room, &part);
+        check(rc);
+        if (rc == SQL_NO_DATA) break;
+        if (rc == SQL_SUCCESS_WITH_INFO)
+            have += isChar ? room - 1 : room;
+        else
+            have += part;
+    }
+    // The total when the driver could not tell it in advance.
+    if (ind == SQL_NO_TOTAL || have != ind) col.Indicators[0] = have;
+    if (isChar) {
+        if (SQLLEN(col.LongData.size()) <= have) grow(have + 1);
+        col.LongData[size_t(have)] = '\0';
     }
 }
 
@@ -627,16 +635,7 @@ bool THstmt::PutColText(int n, int Row, const QString& text)
         ind = SQL_NULL_DATA;
         return true;
     }
-    // A text longer than its column is refused, never cut.
-    const qsizetype chars = t.toUcs4().size();
-    if (col->CType == SQL_C_CHAR && col->ColumnSize > 0 && SQLULEN(chars) > col->ColumnSize) {
-        ind = SQL_IGNORE;
-        SetRowRefusal(Row, QStringLiteral("The value for column %1 has %2 characters; the column holds %3.")
-                               .arg(ColName(n))
-                               .arg(chars)
-                               .arg(col->ColumnSize));
-        return false;
-    }
+    if (TooManyChars(n, Row, t)) return false;
     if (!TValueText::TextToValue(t, col->CType, col->Element(Row - 1), col->ElementSize)) {
         ind = SQL_IGNORE;
         SetRowRefusal(Row, col->CType == SQL_C_CHAR
@@ -646,6 +645,49 @@ bool THstmt::PutColText(int n, int Row, const QString& text)
     }
     ind = col->CType == SQL_C_CHAR ? SQLLEN(qstrlen(static_cast<const char*>(col->Element(Row - 1))))
                                    : SQLLEN(col->ElementSize);
+    return true;
+}
+
+bool THstmt::TooManyChars(int n, int Row, const QString& text)
+{
+    ColumnBinding& col = m_columns[size_t(n - 1)];
+    // A text longer than its column is refused, never cut.
+    const qsizetype chars = text.toUcs4().size();
+    if (col.CType != SQL_C_CHAR || col.ColumnSize == 0 || SQLULEN(chars) <= col.ColumnSize) return false;
+    col.Indicators[size_t(Row - 1)] = SQL_IGNORE;
+    SetRowRefusal(Row, QStringLiteral("The value for column %1 has %2 characters; the column holds %3.")
+                           .arg(ColName(n))
+                           .arg(chars)
+                           .arg(col.ColumnSize));
+    return true;
+}
+
+bool THstmt::PutColBytes(int n, int Row, const QByteArray& bytes, bool isNull)
+{
+    ColumnBinding* col = ColRecord(n);
+    if (!col || n > m_numCols || Row < 1 || Row > int(col->Indicators.size())) return false;
+    SQLLEN& ind = col->Indicators[size_t(Row - 1)];
+    if (isNull) {
+        ind = SQL_NULL_DATA;
+        return true;
+    }
+    const bool isChar = col->CType == SQL_C_CHAR;
+    if (!isChar && col->CType != SQL_C_BINARY && !col->Long) return PutColText(n, Row, QString::fromUtf8(bytes));
+    if (isChar && TooManyChars(n, Row, QString::fromUtf8(bytes))) return false;
+    if (col->Long) {
+        // Text keeps its zero after the bytes, as when it was read.
+        col->LongData.assign(bytes.begin(), bytes.end());
+        col->LongData.push_back('\0');
+    } else if (bytes.size() + (isChar ? 1 : 0) > col->ElementSize) {
+        ind = SQL_IGNORE;
+        SetRowRefusal(Row, QStringLiteral("The value for column %1 is too long.").arg(ColName(n)));
+        return false;
+    } else {
+        char* e = static_cast<char*>(col->Element(Row - 1));
+        memcpy(e, bytes.constData(), size_t(bytes.size()));
+        if (isChar) e[bytes.size()] = '\0';
+    }
+    ind = SQLLEN(bytes.size());
     return true;
 }
 
@@ -680,6 +722,12 @@ bool THstmt::UpdateRow(SQLUSMALLINT Row)
     if (m_populateMode) {
         for (int c = 0; c < m_numCols; ++c) m_columns[size_t(c)].Indicators[0] = SQL_IGNORE;
         if (TRowPopulator* p = ActivePopulator()) p->PutRow(*this);
+        // Long data goes only by key: the drivers refuse it through the cursor.
+        for (int c = 0; c < m_numCols; ++c)
+            if (m_columns[size_t(c)].Long && m_columns[size_t(c)].Indicators[0] != SQL_IGNORE)
+                SetRowRefusal(1, QStringLiteral("The value for column %1 cannot be written: the statement's "
+                                                "rows have no key to write it by.")
+                                     .arg(ColName(c + 1)));
         // A control whose value does not fit its column is reported, not left out.
         if (!RowRefusal(1).isEmpty()) throw ODBCOther(RowRefusal(1));
     }

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <list>
 #include <vector>
 
@@ -111,6 +112,10 @@ public:
     // its column or not of its type (PutColText), a row the statement would not
     // write (UpdateRow, DeleteRow). Empty when nothing was refused.
     QString RowRefusal(int Row) const;
+    // Puts bytes into rowset row Row of column n for a write, whole: long
+    // data as it is, text as UTF-8, binary as given; isNull makes it SQL NULL.
+    // A value longer than the column is refused as PutColText refuses it.
+    bool PutColBytes(int n, int Row, const QByteArray& bytes, bool isNull = false);
     // The column's name as the driver describes it.
     QString ColName(int n);
     // The bytes of column n in rowset row Row: a long column's whole value,
@@ -152,9 +157,17 @@ protected:
     // declared size; chars receives the declared size in characters (0 unknown).
     SQLLEN textBytes(SQLUSMALLINT c, SQLULEN& chars);
     void SetRowRefusal(int Row, const QString& why);
+    // text has more characters than text column n declares: refused (the
+    // column left out with its reason).
+    bool TooManyChars(int n, int Row, const QString& text);
     void ClearRowRefusals() { m_refusals.clear(); }
     void DropColumns();
     void ReadLongData();
+    // Reads long column c of h's current row whole into col (its LongData and
+    // first indicator); check sees every return code and raises on failure
+    // (SQL_NO_DATA, an empty value, is none).
+    static void ReadLongColumn(SQLHSTMT h, SQLUSMALLINT c, ColumnBinding& col,
+                               const std::function<void(SQLRETURN)>& check);
     void NoteFetchPosition(SQLUSMALLINT FetchType, SQLLEN Row, bool found);
     void NoteResultShape();
     TRowPopulator* ActivePopulator() const;
