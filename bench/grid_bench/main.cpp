@@ -79,16 +79,7 @@ void makeLog(RawOdbc& raw, const QString& table, int rows, bool postgres, bool p
 struct RawStream {
     SQLHDBC dbc = SQL_NULL_HDBC;
     RawOdbc& raw;
-    RawStream(RawOdbc& r, const QString& dsn, bool postgres) : raw(r)
-    {
-        SQLAllocConnect(raw.env(), &dbc);
-        const QByteArray cs = (QStringLiteral("DSN=") + dsn +
-                               (postgres ? QStringLiteral(";UseDeclareFetch=1;Fetch=64") : QStringLiteral(";StepAPI=1")))
-                                  .toUtf8();
-        if (!SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, (SQLCHAR*)cs.constData(), SQL_NTS, nullptr, 0, nullptr,
-                                            SQL_DRIVER_NOPROMPT)))
-            throw std::runtime_error("streaming connection failed");
-    }
+    RawStream(RawOdbc& r, const QString& dsn, bool postgres) : raw(r) { dbc = raw.connectStreaming(dsn, postgres); }
     ~RawStream()
     {
         SQLDisconnect(dbc);

@@ -128,14 +128,7 @@ void readAll(RawOdbc& raw, const QString& sql)
 void rawOpen(RawOdbc& raw, const QString& dsn, bool postgres)
 {
     for (const TLogTabSpec& tab : TLogTabs::all()) {
-        SQLHDBC dbc = SQL_NULL_HDBC;
-        SQLAllocConnect(raw.env(), &dbc);
-        const QByteArray cs =
-            (QStringLiteral("DSN=") + dsn + (postgres ? QStringLiteral(";UseDeclareFetch=1;Fetch=64") : QStringLiteral(";StepAPI=1")))
-                .toUtf8();
-        if (!SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, (SQLCHAR*)cs.constData(), SQL_NTS, nullptr, 0, nullptr,
-                                            SQL_DRIVER_NOPROMPT)))
-            throw std::runtime_error("streaming connection failed");
+        SQLHDBC dbc = raw.connectStreaming(dsn, postgres);
         SQLHSTMT st = SQL_NULL_HSTMT;
         SQLAllocStmt(dbc, &st);
         SQLSetStmtOption(st, SQL_ROWSET_SIZE, 64);

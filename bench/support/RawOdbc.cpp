@@ -73,3 +73,18 @@ QString RawOdbc::scalar(const QString& sql)
     SQLFreeStmt(st, SQL_DROP);
     return out;
 }
+
+SQLHDBC RawOdbc::connectStreaming(const QString& dsn, bool postgres)
+{
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    SQLAllocConnect(m_env, &dbc);
+    const QByteArray cs = (QStringLiteral("DSN=") + dsn +
+                           (postgres ? QStringLiteral(";UseDeclareFetch=1;Fetch=64") : QStringLiteral(";StepAPI=1")))
+                              .toUtf8();
+    if (!SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, (SQLCHAR*)cs.constData(), SQL_NTS, nullptr, 0, nullptr,
+                                        SQL_DRIVER_NOPROMPT))) {
+        SQLFreeConnect(dbc);
+        throw std::runtime_error("streaming connection failed");
+    }
+    return dbc;
+}

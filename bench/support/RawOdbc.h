@@ -19,6 +19,10 @@ public:
     QString dbmsName();
     void exec(const QString& sql);
     QString scalar(const QString& sql);
+    // A second connection on this environment that streams its results the
+    // way the grid's reader does (forward cursor in rowsets); the caller
+    // disconnects and frees it. Throws when it cannot connect.
+    SQLHDBC connectStreaming(const QString& dsn, bool postgres);
 
     // Throws std::runtime_error with the diagnostic when rc failed.
     void check(SQLRETURN rc, SQLHSTMT st, const char* what) const;

@@ -120,18 +120,7 @@ struct RawYardstick {
     QString dsn;
     bool postgres;
 
-    SQLHDBC streamingConnection()
-    {
-        SQLHDBC dbc = SQL_NULL_HDBC;
-        SQLAllocConnect(raw.env(), &dbc);
-        const QByteArray cs = (QStringLiteral("DSN=") + dsn +
-                               (postgres ? QStringLiteral(";UseDeclareFetch=1;Fetch=64") : QStringLiteral(";StepAPI=1")))
-                                  .toUtf8();
-        if (!SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, (SQLCHAR*)cs.constData(), SQL_NTS, nullptr, 0, nullptr,
-                                            SQL_DRIVER_NOPROMPT)))
-            throw std::runtime_error("streaming connection failed");
-        return dbc;
-    }
+    SQLHDBC streamingConnection() { return raw.connectStreaming(dsn, postgres); }
     // Reads rows (all of them for -1) of sql on dbc.
     void read(SQLHDBC dbc, const QString& sql, int rows)
     {
