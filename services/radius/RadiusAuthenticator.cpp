@@ -92,12 +92,18 @@ void RadiusAuthenticator::logError(const Request& r, ErrorId id, const QString& 
 {
     if (m_shared.debug) m_shared.debug(QStringLiteral("error %1: %2").arg(int(id)).arg(why));
     if (!m_shared.settings.logErrors || !m_shared.logWriter) return;
+    writeLog(RadiusLogRow::Error, r, why, r.port, id);
+}
+
+void RadiusAuthenticator::writeLog(RadiusLogRow::Kind kind, const Request& r, const QString& text, int port,
+                                   int errorId)
+{
     RadiusLogRow row;
-    row.kind = RadiusLogRow::Error;
+    row.kind = kind;
     row.user = r.user;
-    row.text = why;
-    row.errorId = id;
-    row.port = r.port;
+    row.text = text;
+    row.errorId = errorId;
+    row.port = port;
     row.address = r.address;
     row.time = QDateTime::currentDateTimeUtc();
     m_shared.logWriter->add(std::move(row));
@@ -203,15 +209,10 @@ QByteArray RadiusAuthenticator::handle(const QByteArray& datagram, const QHostAd
         return *again;
     }
     if (m_shared.settings.logRequests && m_shared.logWriter) {
-        RadiusLogRow row;
-        row.kind = RadiusLogRow::Request;
-        row.user = r.user;
         // The NAS port when the NAS names one, else the request's UDP port.
         const QByteArray nasPort = r.packet.value(RadiusPacket::NasPort);
-        row.port = nasPort.size() == 4 ? RadiusValue::decode(QStringLiteral("integer"), nasPort).toInt() : port;
-        row.address = r.address;
-        row.time = QDateTime::currentDateTimeUtc();
-        m_shared.logWriter->add(std::move(row));
+        writeLog(RadiusLogRow::Request, r, QString(),
+                 nasPort.size() == 4 ? RadiusValue::decode(QStringLiteral("integer"), nasPort).toInt() : port);
     }
     const QByteArray out = answer(r);
     if (!out.isEmpty()) m_shared.replies.store(key, out, nowMs());
@@ -350,13 +351,7 @@ QByteArray RadiusAuthenticator::accept(Request& r, const QList<RadiusAttributeRo
     if (!m_shared.settings.welcomeMessage.isEmpty())
         response.add(RadiusPacket::ReplyMessage, m_shared.settings.welcomeMessage.toUtf8());
     if (m_shared.settings.logAccepts && m_shared.logWriter) {
-        RadiusLogRow row;
-        row.kind = RadiusLogRow::Accept;
-        row.user = r.user;
-        row.text = method;
-        row.address = r.address;
-        row.time = QDateTime::currentDateTimeUtc();
-        m_shared.logWriter->add(std::move(row));
+        writeLog(RadiusLogRow::Accept, r, method);
     }
     return respond(r, response);
 }
@@ -377,13 +372,7 @@ QByteArray RadiusAuthenticator::challenge(Request& r)
     response.add(RadiusPacket::State, m_shared.challenges->open(r.user, text, nowMs()));
     response.add(RadiusPacket::ReplyMessage, QStringLiteral("Challenge: %1").arg(text).toUtf8());
     if (m_shared.settings.logChallenge && m_shared.logWriter) {
-        RadiusLogRow row;
-        row.kind = RadiusLogRow::Challenge;
-        row.user = r.user;
-        row.text = text;
-        row.address = r.address;
-        row.time = QDateTime::currentDateTimeUtc();
-        m_shared.logWriter->add(std::move(row));
+        writeLog(RadiusLogRow::Challenge, r, text);
     }
     return respond(r, response);
 }

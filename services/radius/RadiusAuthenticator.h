@@ -3,6 +3,7 @@
 // authentic Access-Request, and what the database says about the user. One
 // per worker thread (it owns that thread's database reading); the client
 // list, the open token challenges and the log writer are shared.
+#include "RadiusLogWriter.h"
 #include "RadiusPacket.h"
 #include "RadiusReplyCache.h"
 #include "RadiusSettings.h"
@@ -18,7 +19,6 @@
 #include <memory>
 
 class RadiusClients;
-class RadiusLogWriter;
 class TokenChallenges;
 class TStoredForm;
 
@@ -74,6 +74,8 @@ private:
     bool checkItemsHold(const Request& r, const QList<RadiusAttributeRow>& rows, QString* failed) const;
     bool ensureClients();
     void logError(const Request& r, ErrorId id, const QString& why);
+    // Queues one log row of the request (the caller checks the row's switch).
+    void writeLog(RadiusLogRow::Kind kind, const Request& r, const QString& text, int port = 0, int errorId = 0);
     // logError for a request that is not answered at all: one row per source and kind a minute.
     void logDroppedSource(const Request& r, ErrorId id, const QString& why);
     void countDrop(std::atomic<quint64>& counter, const QString& what);
