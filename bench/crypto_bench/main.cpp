@@ -11,7 +11,6 @@
 // most 1.3.
 
 #include "BenchSources.h"
-#include "SchemaInstaller.h"
 #include "RawOdbcSession.h"
 #include "StoredForm.h"
 #include "THdbc.h"
@@ -131,9 +130,7 @@ bool reencryptFigure()
     try {
         BenchSources sources;
         const QString dsn = sources.makeSqlite();
-        SchemaInstaller installer;
-        if (!installer.installOnDataSource(dsn, QString(), QString()))
-            throw std::runtime_error("cannot create the tables: " + installer.errorText().toStdString());
+        BenchSources::installSchema(dsn);
         addPasswordRows(dsn);
         QObject dataModule;
         auto* env = new THenv(&dataModule);

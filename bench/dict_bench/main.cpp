@@ -11,7 +11,6 @@
 // a temporary SQLite database and a throwaway PostgreSQL cluster.
 #include "BenchSources.h"
 #include "RawOdbc.h"
-#include "SchemaInstaller.h"
 #include "TDictionaryImport.h"
 #include "TDictionaryParser.h"
 #include "THdbc.h"
@@ -184,11 +183,9 @@ int main(int argc, char** argv)
         BenchSources sources;
         if (dsns.isEmpty()) dsns = sources.make();
         for (const QString& dsn : dsns) {
-            SchemaInstaller installer;
-            if (!installer.installOnDataSource(dsn, QString(), QString()))
-                throw std::runtime_error(installer.errorText().toStdString());
+            BenchSources::installSchema(dsn);
             RawOdbc raw(dsn);
-            const bool postgres = raw.dbmsName().contains(QLatin1String("PostgreSQL"), Qt::CaseInsensitive);
+            const bool postgres = raw.isPostgres();
             const QString kind = postgres ? QStringLiteral("postgresql") : QStringLiteral("sqlite");
             const int base = raw.scalar("SELECT MAX(ATTID) FROM ATTDB").toInt();
             std::vector<double> rawMs, importMs;

@@ -174,7 +174,7 @@ int main(int argc, char** argv)
         if (dsns.isEmpty()) dsns = sources.make();
         for (const QString& dsn : dsns) {
             RawOdbc raw(dsn);
-            const bool postgres = raw.dbmsName().contains(QLatin1String("PostgreSQL"), Qt::CaseInsensitive);
+            const bool postgres = raw.isPostgres();
             const QString kind = postgres ? QStringLiteral("postgresql") : QStringLiteral("sqlite");
             makeLog(raw, "GRIDLOG_SMALL", 1000, postgres);
             makeLog(raw, "GRIDLOG_LARGE", rows, postgres);

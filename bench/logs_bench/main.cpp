@@ -17,7 +17,6 @@
 // database and a throwaway PostgreSQL cluster.
 #include "BenchSources.h"
 #include "RawOdbc.h"
-#include "SchemaInstaller.h"
 #include "THdbc.h"
 #include "THenv.h"
 #include "TLogForm.h"
@@ -163,11 +162,9 @@ int main(int argc, char** argv)
     try {
         BenchSources sources;
         for (const QString& dsn : sources.make()) {
-            SchemaInstaller installer;
-            if (!installer.installOnDataSource(dsn, QString(), QString()))
-                throw std::runtime_error(installer.errorText().toStdString());
+            BenchSources::installSchema(dsn);
             RawOdbc raw(dsn);
-            const bool postgres = raw.dbmsName().contains(QLatin1String("PostgreSQL"), Qt::CaseInsensitive);
+            const bool postgres = raw.isPostgres();
             const QString driver = postgres ? QStringLiteral("postgresql") : QStringLiteral("sqlite");
             for (const TLogTabSpec& tab : TLogTabs::all()) raw.exec(fillSql(tab.log, rows, postgres));
             if (postgres) raw.exec("ANALYZE");

@@ -141,9 +141,7 @@ Run echoFloor(const std::vector<QByteArray>& requests)
 
 void populate(const QString& dsn, int users)
 {
-    SchemaInstaller installer;
-    if (!installer.installOnDataSource(dsn, QString(), QString()))
-        throw std::runtime_error(installer.errorText().toStdString());
+    BenchSources::installSchema(dsn);
     RawOdbc db(dsn);
     db.exec("INSERT INTO NAS (NASIPAddress, NASName, Secret, NASVendorID, VendorName) VALUES "
             "('127.0.0.1', 'bench', '" + QString::fromLatin1(Secret) + "', 0, 'Standard RADIUS')");

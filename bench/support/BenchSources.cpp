@@ -1,5 +1,7 @@
 #include "BenchSources.h"
 
+#include "SchemaInstaller.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -106,4 +108,11 @@ QStringList BenchSources::make()
 {
     const QString sqlite = makeSqlite();
     return {sqlite, makePostgres()};
+}
+
+void BenchSources::installSchema(const QString& dsn)
+{
+    SchemaInstaller installer;
+    if (!installer.installOnDataSource(dsn, QString(), QString()))
+        throw std::runtime_error("cannot create the tables: " + installer.errorText().toStdString());
 }

@@ -23,6 +23,8 @@ public:
     // The SQLite source alone (no PostgreSQL cluster).
     QString makeSqlite();
     QString makePostgres();
+    // Creates the RADIUS tables on dsn; throws std::runtime_error with the reason.
+    static void installSchema(const QString& dsn);
 
 private:
     QString runScript(const QString& name, const QStringList& args);

@@ -17,6 +17,7 @@ public:
     SQLHENV env() const { return m_env; }
     SQLHDBC dbc() const { return m_dbc; }
     QString dbmsName();
+    bool isPostgres() { return dbmsName().contains(QLatin1String("PostgreSQL"), Qt::CaseInsensitive); }
     void exec(const QString& sql);
     QString scalar(const QString& sql);
     // A second connection on this environment that streams its results the

@@ -22,7 +22,6 @@
 #include "ConfigValues.h"
 #include "Dialogs.h"
 #include "RawOdbc.h"
-#include "SchemaInstaller.h"
 #include "TForm6.h"
 #include "TLogonTab.h"
 #include "TNewReg.h"
@@ -249,11 +248,9 @@ int main(int argc, char** argv)
     try {
         BenchSources sources;
         for (const QString& dsn : sources.make()) {
-            SchemaInstaller installer;
-            if (!installer.installOnDataSource(dsn, QString(), QString()))
-                throw std::runtime_error(installer.errorText().toStdString());
+            BenchSources::installSchema(dsn);
             RawOdbc raw(dsn);
-            const bool postgres = raw.dbmsName().contains(QLatin1String("PostgreSQL"), Qt::CaseInsensitive);
+            const bool postgres = raw.isPostgres();
             const QString driver = postgres ? QStringLiteral("postgresql") : QStringLiteral("sqlite");
             fillUsers(raw, QStringLiteral("USERS_SMALL"), 1000, false, postgres);
             fillUsers(raw, QStringLiteral("USERS_LARGE"), rows, true, postgres);
