@@ -170,6 +170,11 @@ void populate(const QString& dsn, int users)
         if (i % 5000 == 4999) SQLEndTran(SQL_HANDLE_DBC, db.dbc(), SQL_COMMIT);
     }
     SQLEndTran(SQL_HANDLE_DBC, db.dbc(), SQL_COMMIT);
+    // The statistics a live server's database has (its automatic analysis
+    // runs within a minute of a bulk load): without them a planner guesses
+    // that a list of 64 names matches a third of the table.
+    db.exec("ANALYZE");
+    SQLEndTran(SQL_HANDLE_DBC, db.dbc(), SQL_COMMIT);
     SQLFreeStmt(names, SQL_DROP);
     SQLFreeStmt(rows, SQL_DROP);
 }

@@ -59,6 +59,9 @@ struct RadiusAuthenticator::Request {
     QString address;  // from, dotted
     quint16 port = 0;
     QString user;
+    QByteArray key;   // in the reply cache
+    int slot = 0;     // in the batch
+    int copyOf = -1;  // the slot of an earlier copy in the same batch
 };
 
 RadiusAuthenticator::RadiusAuthenticator(RadiusShared& shared)
@@ -149,9 +152,80 @@ bool RadiusAuthenticator::ensureClients()
 
 QByteArray RadiusAuthenticator::handle(const QByteArray& datagram, const QHostAddress& from, quint16 port)
 {
-    Request r;
+    std::vector<Datagram> one(1);
+    one[0].bytes = datagram;
+    one[0].address = from.toIPv4Address();
+    one[0].port = port;
+    handleBatch(one);
+    return one[0].answer;
+}
+
+void RadiusAuthenticator::handleBatch(std::vector<Datagram>& batch)
+{
+    std::vector<Request> waiting;
+    waiting.reserve(batch.size());
+    for (size_t i = 0; i < batch.size(); ++i) {
+        Request r;
+        r.slot = int(i);
+        if (!admit(batch[i], r)) continue;
+        // A retransmission that came with its first copy gets the same answer.
+        for (const Request& w : waiting)
+            if (w.key == r.key) r.copyOf = w.slot;
+        waiting.push_back(std::move(r));
+    }
+    if (waiting.empty()) return;
+
+    // Each request is answered from a read made after it arrived, never from
+    // an earlier one: the console changes users while the service runs.
+    QStringList users;
+    for (const Request& r : waiting)
+        if (r.copyOf < 0 && !r.user.isEmpty()) users << r.user;
+    std::vector<RadiusUserRecord> records;
+    bool readable = true;
+    if (!users.isEmpty()) {
+        try {
+            m_store.lookupMany(users, &records);
+        } catch (const RadiusStoreError& e) {
+            readable = false;
+            // Never an answer without the database: the NAS tries another server.
+            for (const Request& r : waiting) {
+                if (r.copyOf >= 0 || r.user.isEmpty()) continue;
+                countDrop(m_shared.databaseFailures,
+                          QStringLiteral("cannot read the RADIUS database, requests are not answered: %1")
+                              .arg(e.message()));
+                logError(r, DatabaseUnavailable, QStringLiteral("Database unavailable: %1").arg(e.message()));
+            }
+        }
+        if (readable && m_shared.databaseFailures.exchange(0) && m_shared.serviceLog)
+            m_shared.serviceLog(QStringLiteral("the RADIUS database is readable again"));
+    }
+    size_t next = 0;
+    const RadiusUserRecord none;
+    for (Request& r : waiting) {
+        QByteArray& out = batch[size_t(r.slot)].answer;
+        if (r.copyOf >= 0) {
+            out = batch[size_t(r.copyOf)].answer;
+            if (!out.isEmpty() && m_shared.debug) m_shared.debug(QStringLiteral("retransmission: the same answer again"));
+            continue;
+        }
+        if (r.user.isEmpty()) {
+            out = reject(r, UnknownUser, QStringLiteral("Request without a User-Name"));
+        } else {
+            const RadiusUserRecord& user = readable ? records[next] : none;
+            ++next;
+            if (!readable) continue;
+            out = answer(r, user);
+        }
+        if (!out.isEmpty()) m_shared.replies.store(r.key, out, nowMs());
+    }
+}
+
+bool RadiusAuthenticator::admit(Datagram& d, Request& r)
+{
+    const QByteArray& datagram = d.bytes;
+    const quint16 port = d.port;
     r.datagram = datagram;
-    r.from = QHostAddress(from.toIPv4Address());
+    r.from = QHostAddress(d.address);
     r.address = r.from.toString();
     r.port = port;
     // Only drops and debug output name the source.
@@ -162,29 +236,29 @@ QByteArray RadiusAuthenticator::handle(const QByteArray& datagram, const QHostAd
     if (!packet) {
         countDrop(m_shared.malformed, QStringLiteral("malformed packet from %1 dropped: %2")
                                           .arg(source(), RadiusPacket::errorText(error)));
-        return {};
+        return false;
     }
     r.packet = *packet;
     if (r.packet.code != RadiusPacket::AccessRequest) {
         countDrop(m_shared.malformed, QStringLiteral("packet of code %1 from %2 dropped: not an Access-Request")
                                           .arg(r.packet.code)
                                           .arg(source()));
-        return {};
+        return false;
     }
     r.user = QString::fromUtf8(r.packet.value(RadiusPacket::UserName));
     if (m_shared.clients->isBlocked(r.from)) {
         logDroppedSource(r, BlockedAddress, QStringLiteral("Request from blocked address %1 dropped").arg(r.address));
         countDrop(m_shared.blocked, QStringLiteral("request from blocked address %1 dropped").arg(source()));
-        return {};
+        return false;
     }
     if (!ensureClients()) {
         ++m_shared.databaseFailures;
-        return {};
+        return false;
     }
     if (!m_shared.clients->find(r.from, &r.client)) {
         logDroppedSource(r, UnknownClient, QStringLiteral("Request from unknown NAS %1 dropped").arg(r.address));
         countDrop(m_shared.unknownSource, QStringLiteral("request from unknown NAS %1 dropped").arg(source()));
-        return {};
+        return false;
     }
     if (m_shared.debug)
         m_shared.debug(QStringLiteral("from %1 (%2): %3").arg(source(), r.client.name, RadiusDebugText::describe(r.packet)));
@@ -192,21 +266,21 @@ QByteArray RadiusAuthenticator::handle(const QByteArray& datagram, const QHostAd
     case RadiusSecurity::Check::Invalid:
         logDroppedSource(r, BadMessageAuthenticator,
                  QStringLiteral("Request from %1 with a wrong Message-Authenticator dropped").arg(r.address));
-        return {};
+        return false;
     case RadiusSecurity::Check::Missing:
         if (r.client.requireMessageAuthenticator) {
             logDroppedSource(r, MissingMessageAuthenticator,
                      QStringLiteral("Request from %1 without a Message-Authenticator dropped").arg(r.address));
-            return {};
+            return false;
         }
         break;
     case RadiusSecurity::Check::Valid: break;
     }
-    const QByteArray key =
-        RadiusReplyCache::key(r.from.toIPv4Address(), port, r.packet.identifier, r.packet.authenticator);
-    if (const auto again = m_shared.replies.find(key, nowMs())) {
+    r.key = RadiusReplyCache::key(d.address, port, r.packet.identifier, r.packet.authenticator);
+    if (const auto again = m_shared.replies.find(r.key, nowMs())) {
         if (m_shared.debug) m_shared.debug(QStringLiteral("retransmission: the same answer again"));
-        return *again;
+        d.answer = *again;
+        return false;
     }
     if (m_shared.settings.logRequests && m_shared.logWriter) {
         // The NAS port when the NAS names one, else the request's UDP port.
@@ -214,28 +288,13 @@ QByteArray RadiusAuthenticator::handle(const QByteArray& datagram, const QHostAd
         writeLog(RadiusLogRow::Request, r, QString(),
                  nasPort.size() == 4 ? RadiusValue::decode(QStringLiteral("integer"), nasPort).toInt() : port);
     }
-    const QByteArray out = answer(r);
-    if (!out.isEmpty()) m_shared.replies.store(key, out, nowMs());
-    return out;
+    return true;
 }
 
-QByteArray RadiusAuthenticator::answer(Request& r)
+QByteArray RadiusAuthenticator::answer(Request& r, const RadiusUserRecord& user)
 {
-    if (r.user.isEmpty()) return reject(r, UnknownUser, QStringLiteral("Request without a User-Name"));
-    QList<RadiusAttributeRow> rows;
-    bool found = false;
-    try {
-        found = m_store.lookup(r.user, &rows);
-    } catch (const RadiusStoreError& e) {
-        // Never an answer without the database: the NAS tries another server.
-        countDrop(m_shared.databaseFailures,
-                  QStringLiteral("cannot read the RADIUS database, requests are not answered: %1").arg(e.message()));
-        logError(r, DatabaseUnavailable, QStringLiteral("Database unavailable: %1").arg(e.message()));
-        return {};
-    }
-    if (m_shared.databaseFailures.exchange(0) && m_shared.serviceLog)
-        m_shared.serviceLog(QStringLiteral("the RADIUS database is readable again"));
-    if (!found) return reject(r, UnknownUser, QStringLiteral("Unknown user"));
+    if (!user.found) return reject(r, UnknownUser, QStringLiteral("Unknown user"));
+    const QList<RadiusAttributeRow>& rows = user.rows;
 
     // USER-PASSWORD and CHAP-PASSWORD rows both hold the user's password in
     // the stored form; either kind serves PAP and CHAP alike.

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class RadiusClients;
 class TokenChallenges;
@@ -61,12 +62,24 @@ public:
     explicit RadiusAuthenticator(RadiusShared& shared);
     ~RadiusAuthenticator();
 
+    // One datagram received and what is sent back (empty: no answer).
+    struct Datagram {
+        QByteArray bytes;
+        quint32 address = 0;  // IPv4, host order
+        quint16 port = 0;
+        QByteArray answer;
+    };
+    // Answers datagrams that arrived together; their users are read from the
+    // database in one go.
+    void handleBatch(std::vector<Datagram>& batch);
     // The datagram to send back, or empty for no answer.
     QByteArray handle(const QByteArray& datagram, const QHostAddress& from, quint16 port);
 
 private:
     struct Request;
-    QByteArray answer(Request& r);
+    // False when the datagram is answered (or dropped) without the database.
+    bool admit(Datagram& d, Request& r);
+    QByteArray answer(Request& r, const RadiusUserRecord& user);
     QByteArray reject(Request& r, ErrorId id, const QString& why);
     QByteArray accept(Request& r, const QList<RadiusAttributeRow>& rows, const QString& method);
     QByteArray challenge(Request& r);

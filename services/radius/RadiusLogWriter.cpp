@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <limits>
+#include <pthread.h>
 #include <vector>
 
 namespace {
@@ -168,7 +169,10 @@ void RadiusLogWriter::start()
 {
     if (m_thread.joinable()) return;
     m_stopping = false;
-    m_thread = std::thread([this] { run(); });
+    m_thread = std::thread([this] {
+        pthread_setname_np(pthread_self(), "auth-logwriter");
+        run();
+    });
 }
 
 void RadiusLogWriter::stop()

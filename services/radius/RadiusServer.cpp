@@ -11,9 +11,12 @@
 #include <QHostAddress>
 
 #include <cstdio>
+#include <vector>
 #include <netinet/in.h>
+#include <pthread.h>
 #include <sys/time.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -35,7 +38,7 @@ DatagramServiceFactory RadiusServer::factory()
 bool RadiusServer::start(int socketFd, int threads, QString* reason)
 {
     m_fd = socketFd;
-    // Workers sleep in recvfrom (one is woken per datagram) and look at the
+    // Workers sleep in recvmmsg (one is woken per datagram) and look at the
     // stop flag at least this often.
     timeval wait{0, PollMs * 1000};
     ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
@@ -92,18 +95,62 @@ void RadiusServer::stop()
 
 void RadiusServer::work()
 {
+    pthread_setname_np(pthread_self(), "auth-worker");  // for top -H and profiles
     RadiusAuthenticator authenticator(*m_shared);
-    QByteArray buffer(65536, '\0');
+    // A worker takes every datagram waiting when it wakes (up to one
+    // statement's worth), so their users are read together. A slot holds one
+    // byte over the length limit: a longer datagram is refused as too long.
+    constexpr int Burst = RadiusUserStore::MaxBatch;
+    const size_t slotSize = size_t(m_shared->settings.packetLength) + 1;
+    std::vector<char> buffers(slotSize * Burst);
+    std::vector<sockaddr_in> from(Burst);
+    std::vector<iovec> in(Burst), out(Burst);
+    std::vector<mmsghdr> received(Burst), sent(Burst);
+    std::vector<RadiusAuthenticator::Datagram> batch;
+    batch.reserve(Burst);
     while (!m_stopping) {
-        sockaddr_in from{};
-        socklen_t fromLen = sizeof from;
-        const ssize_t n = ::recvfrom(m_fd, buffer.data(), size_t(buffer.size()), 0,
-                                     reinterpret_cast<sockaddr*>(&from), &fromLen);
-        if (n < 0 || from.sin_family != AF_INET) continue;
-        const QByteArray answer = authenticator.handle(QByteArray(buffer.constData(), n),
-                                                       QHostAddress(ntohl(from.sin_addr.s_addr)),
-                                                       ntohs(from.sin_port));
-        if (!answer.isEmpty())
-            ::sendto(m_fd, answer.constData(), size_t(answer.size()), 0, reinterpret_cast<sockaddr*>(&from), fromLen);
+        for (int i = 0; i < Burst; ++i) {
+            in[size_t(i)] = {buffers.data() + size_t(i) * slotSize, slotSize};
+            received[size_t(i)] = {};
+            received[size_t(i)].msg_hdr.msg_iov = &in[size_t(i)];
+            received[size_t(i)].msg_hdr.msg_iovlen = 1;
+            received[size_t(i)].msg_hdr.msg_name = &from[size_t(i)];
+            received[size_t(i)].msg_hdr.msg_namelen = sizeof(sockaddr_in);
+        }
+        // Sleeps for the first datagram (or the receive time-out), then takes what is there.
+        const int n = ::recvmmsg(m_fd, received.data(), Burst, MSG_WAITFORONE | MSG_TRUNC, nullptr);
+        if (n <= 0) continue;
+        batch.clear();
+        std::vector<int> sourceOf;
+        for (int i = 0; i < n; ++i) {
+            const mmsghdr& m = received[size_t(i)];
+            const sockaddr_in& a = from[size_t(i)];
+            if (a.sin_family != AF_INET) continue;
+            RadiusAuthenticator::Datagram d;
+            d.bytes = QByteArray(static_cast<const char*>(in[size_t(i)].iov_base),
+                                 qsizetype(qMin(size_t(m.msg_len), slotSize)));
+            d.address = ntohl(a.sin_addr.s_addr);
+            d.port = ntohs(a.sin_port);
+            batch.push_back(std::move(d));
+            sourceOf.push_back(i);
+        }
+        authenticator.handleBatch(batch);
+        int answers = 0;
+        for (size_t i = 0; i < batch.size(); ++i) {
+            const QByteArray& a = batch[i].answer;
+            if (a.isEmpty()) continue;
+            out[size_t(answers)] = {const_cast<char*>(a.constData()), size_t(a.size())};
+            sent[size_t(answers)] = {};
+            sent[size_t(answers)].msg_hdr.msg_iov = &out[size_t(answers)];
+            sent[size_t(answers)].msg_hdr.msg_iovlen = 1;
+            sent[size_t(answers)].msg_hdr.msg_name = &from[size_t(sourceOf[i])];
+            sent[size_t(answers)].msg_hdr.msg_namelen = sizeof(sockaddr_in);
+            ++answers;
+        }
+        for (int done = 0; done < answers;) {
+            const int k = ::sendmmsg(m_fd, sent.data() + done, unsigned(answers - done), 0);
+            if (k <= 0) break;  // a full send buffer: the NAS sends again
+            done += k;
+        }
     }
 }

@@ -21,16 +21,51 @@ void setText(char* buf, const QString& text)
     std::memcpy(buf, b.constData(), size_t(b.size()));
     buf[b.size()] = '\0';
 }
+
+// 1, 2, 4 ... MaxBatch names per statement: unused places repeat the first
+// name, which adds no row.
+constexpr int SizeClasses = 7;
+static_assert(1 << (SizeClasses - 1) == RadiusUserStore::MaxBatch, "size classes cover a whole batch");
+
+int sizeClass(int names)
+{
+    int k = 0;
+    while ((1 << k) < names) ++k;
+    return k;
+}
+
+QString marks(int n)
+{
+    QString out;
+    out.reserve(n * 3);
+    for (int i = 0; i < n; ++i) out += i ? QLatin1String(", ?") : QLatin1String("?");
+    return out;
+}
+
+// How a database that ignores case or trailing blanks may have matched a name.
+QString loose(const QString& name)
+{
+    qsizetype end = name.size();
+    while (end > 0 && name.at(end - 1) == QLatin1Char(' ')) --end;
+    return name.left(end).toCaseFolded();
+}
 }  // namespace
+
+struct RadiusUserStore::RawRow {
+    RadiusAttributeRow row;
+    bool namesGroup = false;  // a user's row whose attribute is a group
+};
 
 struct RadiusUserStore::Session {
     THenv env;
     THdbc radius;
     THdbc names;  // the logon-name source; unused when it is the RADIUS source
-    THstmt* logon = nullptr;
-    THstmt* userRows = nullptr;
+    bool oneSource = true;
+    QString col, table;  // the logon-name table's key column and name, quoted
+    THstmt* logon[SizeClasses] = {};  // own logon-name source only
+    THstmt* rows[SizeClasses] = {};
     THstmt* attribute = nullptr;  // one dictionary entry
-    char nameBuf[TextSize] = {};
+    char nameBuf[MaxBatch][TextSize] = {};
     SQLINTEGER attId = 0;
     // The attribute dictionary, read with the connection: it describes
     // attributes, not users, so it need not be read per request. An
@@ -81,13 +116,7 @@ void RadiusUserStore::open()
         d.names.Connect();
         names = &d.names;
     }
-    auto prepare = [](THdbc* c, const QString& sql) {
-        auto* st = new THstmt(c);
-        st->SetHdbc(c);
-        st->SetSQL(sql);
-        st->Prepare();
-        return st;
-    };
+    d.oneSource = names == &d.radius;
     {
         THstmt st(&d.radius);
         st.SetHdbc(&d.radius);
@@ -99,36 +128,57 @@ void RadiusUserStore::open()
         }
         st.Close();
     }
-    const QString col = SqlText::identifier(m_settings.nameCol);
-    const QString table = SqlText::identifier(m_settings.nameTable);
-    // One round trip per request: the user's rows (column 4: the group a row
-    // names) and then the rows of those groups (column 5: the group), in the
-    // order of the groups' attribute numbers, which is the order of the
-    // user's rows naming them.
-    const QString groupRows = QStringLiteral(
-        "SELECT D.ATTID, D.ATTValue, D.ATTRequired, NULL, D.GroupID, D.AttOrder FROM ATTUSEDB U "
-        "INNER JOIN ATTGRP G ON G.GroupID = U.ATTID INNER JOIN ATTGRPDT D ON D.GroupID = G.GroupID "
-        "WHERE U.LOGONNAME = ? ORDER BY 5, 1, 6");
-    if (names == &d.radius) {
-        // The logon name comes in the same statement: a row of nulls for a user without attributes.
-        d.userRows = prepare(&d.radius,
-                             QStringLiteral("SELECT U.ATTID, U.ATTValue, U.ATTRequired, G.GroupID, -1, U.AttOrder "
-                                            "FROM %1 L LEFT JOIN ATTUSEDB U ON U.LOGONNAME = L.%2 "
-                                            "LEFT JOIN ATTGRP G ON G.GroupID = U.ATTID WHERE L.%2 = ? UNION ALL %3")
-                                 .arg(table, col, groupRows));
-    } else {
-        d.logon = prepare(names, QStringLiteral("SELECT %1 FROM %2 WHERE %1 = ?").arg(col, table));
-        d.logon->BindParam(1, SQL_C_CHAR, d.nameBuf, SQL_VARCHAR, TextSize - 1, 0);
-        d.userRows = prepare(&d.radius,
-                             QStringLiteral("SELECT U.ATTID, U.ATTValue, U.ATTRequired, G.GroupID, -1, U.AttOrder "
-                                            "FROM ATTUSEDB U LEFT JOIN ATTGRP G ON G.GroupID = U.ATTID "
-                                            "WHERE U.LOGONNAME = ? UNION ALL %1")
-                                 .arg(groupRows));
-    }
-    d.userRows->BindParam(1, SQL_C_CHAR, d.nameBuf, SQL_VARCHAR, TextSize - 1, 0);
-    d.userRows->BindParam(2, SQL_C_CHAR, d.nameBuf, SQL_VARCHAR, TextSize - 1, 0);
-    d.attribute = prepare(&d.radius, QStringLiteral("SELECT ATTEncoding, ATTType, ATTVendor FROM ATTDB WHERE ATTID = ?"));
+    d.col = SqlText::identifier(m_settings.nameCol);
+    d.table = SqlText::identifier(m_settings.nameTable);
+    d.attribute = new THstmt(&d.radius);
+    d.attribute->SetHdbc(&d.radius);
+    d.attribute->SetSQL(QStringLiteral("SELECT ATTEncoding, ATTType, ATTVendor FROM ATTDB WHERE ATTID = ?"));
+    d.attribute->Prepare();
     d.attribute->BindParamTyped(1, SQL_C_SLONG, &d.attId, SQL_INTEGER);
+}
+
+THstmt* RadiusUserStore::batchStatement(bool logon, int k)
+{
+    Session& d = *m_s;
+    THstmt*& st = (logon ? d.logon : d.rows)[k];
+    if (st) return st;
+    const int n = 1 << k;
+    const QString in = marks(n);
+    QString sql;
+    if (logon) {
+        sql = QStringLiteral("SELECT %1 FROM %2 WHERE %1 IN (%3)").arg(d.col, d.table, in);
+    } else {
+        // Column 1 names the user a row belongs to. The users' own rows
+        // (column 5: the group a row names), then the rows of those groups
+        // (column 6: the group), in the order of the groups' attribute
+        // numbers, which is the order of the users' rows naming them.
+        const QString groupRows = QStringLiteral(
+            "SELECT U.LOGONNAME, D.ATTID, D.ATTValue, D.ATTRequired, NULL, D.GroupID, D.AttOrder FROM ATTUSEDB U "
+            "INNER JOIN ATTGRP G ON G.GroupID = U.ATTID INNER JOIN ATTGRPDT D ON D.GroupID = G.GroupID "
+            "WHERE U.LOGONNAME IN (%1) ORDER BY 6, 2, 7").arg(in);
+        if (d.oneSource)
+            // The logon names come in the same statement: a row of nulls for a user without attributes.
+            sql = QStringLiteral("SELECT L.%1, U.ATTID, U.ATTValue, U.ATTRequired, G.GroupID, -1, U.AttOrder "
+                                 "FROM %2 L LEFT JOIN ATTUSEDB U ON U.LOGONNAME = L.%1 "
+                                 "LEFT JOIN ATTGRP G ON G.GroupID = U.ATTID WHERE L.%1 IN (%3) UNION ALL %4")
+                      .arg(d.col, d.table, in, groupRows);
+        else
+            sql = QStringLiteral("SELECT U.LOGONNAME, U.ATTID, U.ATTValue, U.ATTRequired, G.GroupID, -1, U.AttOrder "
+                                 "FROM ATTUSEDB U LEFT JOIN ATTGRP G ON G.GroupID = U.ATTID "
+                                 "WHERE U.LOGONNAME IN (%1) UNION ALL %2")
+                      .arg(in, groupRows);
+    }
+    THdbc* c = logon ? &d.names : &d.radius;
+    auto made = std::make_unique<THstmt>(c);
+    made->SetHdbc(c);
+    made->SetSQL(sql);
+    made->Prepare();
+    const int lists = logon ? 1 : 2;
+    for (int list = 0; list < lists; ++list)
+        for (int i = 0; i < n; ++i)
+            made->BindParam(SQLUSMALLINT(list * n + i + 1), SQL_C_CHAR, d.nameBuf[i], SQL_VARCHAR, TextSize - 1, 0);
+    st = made.release();  // owned by its connection
+    return st;
 }
 
 const RadiusUserStore::DictionaryEntry* RadiusUserStore::attribute(int attId)
@@ -167,29 +217,74 @@ QList<RadiusClient> RadiusUserStore::loadClients()
     });
 }
 
-int RadiusUserStore::readRows(THstmt* stmt, QList<RadiusAttributeRow>* rows)
+void RadiusUserStore::readBatch(const QStringList& names, RadiusUserRecord* records)
 {
-    stmt->Execute();
-    int fetched = 0;
-    QList<bool> namesGroup;
-    while (stmt->FetchNext()) {
-        ++fetched;
-        // The logon name without rows.
-        if (stmt->ColIsNull(1)) continue;
-        RadiusAttributeRow r;
-        r.attId = stmt->ColString(1).toInt();
-        r.value = stmt->ColIsNull(2) ? QString() : stmt->ColString(2);
-        r.required = stmt->ColString(3).toInt() == 1;
-        r.fromGroup = stmt->ColString(5).toInt();
-        namesGroup << (r.fromGroup < 0 && !stmt->ColIsNull(4));
-        rows->append(r);
+    Session& d = *m_s;
+    const int n = int(names.size());
+    const int k = sizeClass(n);
+    for (int i = 0; i < (1 << k); ++i) setText(d.nameBuf[i], names.at(i < n ? i : 0));
+    QHash<QString, int> slot;
+    slot.reserve(n);
+    for (int i = 0; i < n; ++i) slot.insert(names.at(i), i);
+    std::vector<QList<RawRow>> raw(static_cast<size_t>(n));
+    std::vector<bool> found(size_t(n), false);
+    QStringList unmatched;  // names the database gave back that were not asked for as such
+    // With one name asked, whatever the database matched is that user's.
+    const auto slotOf = [&](const QString& name) {
+        if (n == 1) return 0;
+        const int at = slot.value(name, -1);
+        if (at < 0) unmatched << name;
+        return at;
+    };
+    if (!d.oneSource) {
+        THstmt* st = batchStatement(true, k);
+        st->Execute();
+        while (st->FetchNext()) {
+            const int at = slotOf(st->ColString(1));
+            if (at >= 0) found[size_t(at)] = true;
+        }
     }
+    THstmt* st = batchStatement(false, k);
+    st->Execute();
+    while (st->FetchNext()) {
+        const int at = slotOf(st->ColString(1));
+        if (at < 0) continue;
+        if (d.oneSource) found[size_t(at)] = true;
+        // The logon name without rows.
+        if (st->ColIsNull(2)) continue;
+        RawRow r;
+        r.row.attId = st->ColString(2).toInt();
+        r.row.value = st->ColIsNull(3) ? QString() : st->ColString(3);
+        r.row.required = st->ColString(4).toInt() == 1;
+        r.row.fromGroup = st->ColString(6).toInt();
+        r.namesGroup = r.row.fromGroup < 0 && !st->ColIsNull(5);
+        raw[size_t(at)] << r;
+    }
+    QSet<QString> looseUnmatched;
+    for (const QString& u : unmatched) looseUnmatched.insert(loose(u));
+    for (int i = 0; i < n; ++i) {
+        const QString& name = names.at(i);
+        // The database may compare names otherwise than byte for byte (case,
+        // trailing blanks), or the name was cut to fit: such a user gets a
+        // statement of its own, as when it came alone.
+        if (n > 1 && !found[size_t(i)]
+            && (name.toUtf8().size() >= TextSize || looseUnmatched.contains(loose(name)))) {
+            readBatch(QStringList{name}, &records[i]);
+            continue;
+        }
+        records[i].found = found[size_t(i)];
+        records[i].rows.clear();
+        if (records[i].found) expand(raw[size_t(i)], &records[i].rows);
+    }
+}
+
+void RadiusUserStore::expand(const QList<RawRow>& raw, QList<RadiusAttributeRow>* rows)
+{
     // The dictionary after the statement is read: a missing entry may need a statement of its own.
     QSet<int> expanded;  // groups whose own attribute is in the dictionary
-    QList<RadiusAttributeRow> kept;
-    kept.reserve(rows->size());
-    for (qsizetype i = 0; i < rows->size(); ++i) {
-        RadiusAttributeRow r = rows->at(i);
+    rows->reserve(raw.size());
+    for (const RawRow& in : raw) {
+        RadiusAttributeRow r = in.row;
         if (r.fromGroup >= 0 && !expanded.contains(r.fromGroup)) continue;
         // A row whose attribute is not in the dictionary.
         const DictionaryEntry* a = attribute(r.attId);
@@ -197,29 +292,39 @@ int RadiusUserStore::readRows(THstmt* stmt, QList<RadiusAttributeRow>* rows)
         r.encoding = a->encoding;
         r.type = a->type;
         r.vendor = a->vendor;
-        r.isGroup = namesGroup.at(i);
+        r.isGroup = in.namesGroup;
         if (r.isGroup) expanded.insert(r.attId);
-        kept.append(r);
+        rows->append(r);
     }
-    *rows = kept;
-    return fetched;
 }
 
 bool RadiusUserStore::lookup(const QString& user, QList<RadiusAttributeRow>* rows)
 {
-    return guarded([&] {
-        rows->clear();
-        setText(m_s->nameBuf, user);
-        if (m_s->logon) {
-            m_s->logon->Execute();
-            const bool found = m_s->logon->FetchNext();
-            // Reading to the end ends the statement, so no read lock outlives it.
-            while (found && m_s->logon->FetchNext()) {
+    std::vector<RadiusUserRecord> records;
+    lookupMany(QStringList{user}, &records);
+    *rows = records.front().rows;
+    return records.front().found;
+}
+
+void RadiusUserStore::lookupMany(const QStringList& users, std::vector<RadiusUserRecord>* records)
+{
+    guarded([&] {
+        records->assign(size_t(users.size()), RadiusUserRecord());
+        // Each name once, even when several requests name it.
+        QHash<QString, int> first;
+        QStringList distinct;
+        std::vector<int> of(size_t(users.size()));
+        for (qsizetype i = 0; i < users.size(); ++i) {
+            auto it = first.constFind(users.at(i));
+            if (it == first.constEnd()) {
+                it = first.insert(users.at(i), int(distinct.size()));
+                distinct << users.at(i);
             }
-            if (!found) return false;
-            readRows(m_s->userRows, rows);
-            return true;
+            of[size_t(i)] = *it;
         }
-        return readRows(m_s->userRows, rows) > 0;
+        std::vector<RadiusUserRecord> read(size_t(distinct.size()));
+        for (qsizetype at = 0; at < distinct.size(); at += MaxBatch)
+            readBatch(distinct.mid(at, MaxBatch), &read[size_t(at)]);
+        for (size_t i = 0; i < of.size(); ++i) (*records)[i] = read[size_t(of[i])];
     });
 }

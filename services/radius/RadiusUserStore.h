@@ -1,10 +1,10 @@
 #pragma once
 // The service's reading of the RADIUS database through the ODBC layer: NAS
-// clients, and a user's attribute rows with those of the user's groups. One
-// per thread (own environment and connections); the statements are prepared
-// once and run with bound parameters. A user's rows and those of the user's
-// groups come in one statement, with the logon name too when both data
-// sources are one.
+// clients, and users' attribute rows with those of their groups. One per
+// thread (own environment and connections); the statements are prepared once
+// and run with bound parameters. The users of requests that wait at the same
+// moment are read together: their rows and those of their groups come in one
+// statement, with the logon names too when both data sources are one.
 #include "RadiusClients.h"
 #include "RadiusSettings.h"
 
@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 class THenv;
 class THdbc;
@@ -29,6 +30,13 @@ struct RadiusAttributeRow {
     int fromGroup = -1;     // the group the row came from; -1 for the user's own
 };
 
+// What the database says about one user.
+struct RadiusUserRecord {
+    bool found = false;  // the logon name is in the logon-name table
+    // The user's own rows, then for each group row that group's rows.
+    QList<RadiusAttributeRow> rows;
+};
+
 // The database could not be read; what the driver said.
 class RadiusStoreError : public std::runtime_error {
 public:
@@ -41,10 +49,14 @@ public:
     explicit RadiusUserStore(const RadiusSettings& settings);
     ~RadiusUserStore();
 
+    // The most users one statement reads.
+    static constexpr int MaxBatch = 64;
+
     QList<RadiusClient> loadClients();
-    // False when the logon name is not in the logon-name table. Rows: the
-    // user's own, then for each group row that group's rows.
+    // False when the logon name is not in the logon-name table.
     bool lookup(const QString& user, QList<RadiusAttributeRow>* rows);
+    // One record per name, in order, read now (never kept between calls).
+    void lookupMany(const QStringList& users, std::vector<RadiusUserRecord>* records);
 
     // Gives up the connections after a failure; the next call connects anew.
     void reset();
@@ -54,8 +66,12 @@ private:
     template <class F>
     auto guarded(F&& work) -> decltype(work());
     void open();
-    // Rows fetched (those skipped included).
-    int readRows(THstmt* stmt, QList<RadiusAttributeRow>* rows);
+    struct RawRow;
+    // Up to MaxBatch distinct names; one record each, in order.
+    void readBatch(const QStringList& names, RadiusUserRecord* records);
+    // The statement for 2^sizeClass names: the logon names found, or the rows.
+    THstmt* batchStatement(bool logon, int sizeClass);
+    void expand(const QList<RawRow>& raw, QList<RadiusAttributeRow>* rows);
     struct DictionaryEntry {
         int encoding = 0;
         QString type;

@@ -6,11 +6,17 @@
 #include "RadiusSecurity.h"
 #include "TDescrypt.h"
 
+#include <QElapsedTimer>
+#include <QNetworkDatagram>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QUdpSocket>
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
 
 namespace {
 std::string show(const RadclientResult& r) { return r.output.toStdString(); }
@@ -21,11 +27,11 @@ struct Sent {
     QByteArray authenticator;
 };
 Sent papRequest(const QByteArray& user, const QByteArray& password, const QByteArray& secret, bool messageAuthenticator,
-               const QByteArray& state = QByteArray())
+               const QByteArray& state = QByteArray(), int identifier = -1)
 {
     RadiusPacket p;
     p.code = RadiusPacket::AccessRequest;
-    p.identifier = quint8(QRandomGenerator::global()->bounded(256));
+    p.identifier = quint8(identifier >= 0 ? identifier : int(QRandomGenerator::global()->bounded(256)));
     p.authenticator.resize(16);
     QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(p.authenticator.data()), 4);
     p.add(RadiusPacket::UserName, user);
@@ -42,6 +48,27 @@ constexpr int StaffGroup = 300;
 
 class AuthService : public AuthServiceFixture {
 protected:
+    // Every datagram sent at once from one socket, so the service finds them
+    // waiting together; the answers by identifier, in their order.
+    std::map<int, QList<QByteArray>> burst(const std::vector<QByteArray>& datagrams)
+    {
+        QUdpSocket s;
+        EXPECT_TRUE(s.bind(QHostAddress::LocalHost, 0));
+        for (const QByteArray& d : datagrams) s.writeDatagram(d, QHostAddress::LocalHost, quint16(port));
+        std::map<int, QList<QByteArray>> answers;
+        size_t received = 0;
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 3000 && received < datagrams.size()) {
+            if (!s.hasPendingDatagrams() && !s.waitForReadyRead(50)) continue;
+            const QByteArray a = s.receiveDatagram().data();
+            if (a.size() < 2) continue;
+            answers[quint8(a[1])] << a;
+            ++received;
+        }
+        return answers;
+    }
+
     void addStaffGroup()
     {
         sql("INSERT INTO ATTGRP (GroupID, GroupName) VALUES (?, ?)", {StaffGroup, QString("Staff")});
@@ -148,6 +175,59 @@ TEST_P(AuthService, DatabaseChangesWhileRunningCountAtTheNextRequest)
     }
 }
 
+TEST_P(AuthService, RequestsArrivingTogetherEachGetTheirOwnUsersAnswer)
+{
+    // Users read together must not lend each other rows: every other user is
+    // in the group, each has a password of their own.
+    addStaffGroup();
+    constexpr int Users = 40;
+    for (int i = 0; i < Users; ++i) {
+        QList<Row> rows{{2, QStringLiteral("pw-%1").arg(i), 1}};
+        if (i % 2) rows << Row{StaffGroup, "1", 1};
+        addUser(QStringLiteral("u%1").arg(i), rows);
+    }
+    ASSERT_NO_FATAL_FAILURE(startService());
+
+    enum Expect { Accept, Reject, None };
+    struct Case {
+        QByteArray user, password;
+        Expect expect;
+        bool staff;
+    };
+    std::vector<Case> cases;
+    for (int i = 0; i < Users; ++i) {
+        const QByteArray name = "u" + QByteArray::number(i);
+        // Every fourth user also with the next user's password, in the same burst.
+        cases.push_back({name, "pw-" + QByteArray::number(i), Accept, i % 2 == 1});
+        if (i % 4 == 0) cases.push_back({name, "pw-" + QByteArray::number(i + 1), Reject, false});
+    }
+    cases.push_back({"nobody", "pw-0", Reject, false});
+    cases.push_back({"U1", "pw-1", Reject, false});  // names are compared as stored
+    cases.push_back({"", "pw-0", Reject, false});
+    std::vector<QByteArray> datagrams;
+    for (size_t i = 0; i < cases.size(); ++i)
+        datagrams.push_back(papRequest(cases[i].user, cases[i].password, Secret, true, {}, int(i)).wire);
+    // A retransmission in the same burst is answered alike.
+    datagrams.push_back(datagrams.front());
+
+    const std::map<int, QList<QByteArray>> answers = burst(datagrams);
+    ASSERT_EQ(answers.size(), cases.size());
+    ASSERT_EQ(answers.at(0).size(), 2);
+    EXPECT_EQ(answers.at(0).at(0), answers.at(0).at(1));
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const QByteArray& a = answers.at(int(i)).front();
+        SCOPED_TRACE(c.user.toStdString() + " / " + c.password.toStdString());
+        EXPECT_EQ(quint8(a[0]), c.expect == Accept ? RadiusPacket::AccessAccept : RadiusPacket::AccessReject);
+        RadiusPacket::DecodeError e;
+        const auto p = RadiusPacket::decode(a, RadiusPacket::MaxSize, &e);
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->has(27), c.staff) << "the group's Session-Timeout";
+    }
+    ASSERT_NO_FATAL_FAILURE(stopService());
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ACCLOG"), QString::number(Users));
+}
+
 TEST_P(AuthService, CheckItemsMustBeInTheRequest)
 {
     addUser("dialup", {{2, "pw", 1}, {61, "5", 1}, {4, "192.0.2.1", 1}});  // NAS-Port-Type Virtual, NAS-IP-Address
@@ -184,6 +264,15 @@ TEST_P(AuthService, LogonNamesComeFromTheirOwnDataSource)
     ASSERT_NO_FATAL_FAILURE(startService());
     EXPECT_EQ(radclient({"User-Name = carol", "User-Password = pw"}).reply, "Access-Accept");
     EXPECT_EQ(radclient({"User-Name = dave", "User-Password = pw"}).reply, "Access-Reject");
+    // The same when they arrive together.
+    const std::map<int, QList<QByteArray>> answers = burst({papRequest("carol", "pw", Secret, true, {}, 1).wire,
+                                                     papRequest("dave", "pw", Secret, true, {}, 2).wire,
+                                                     papRequest("carol", "no", Secret, true, {}, 3).wire,
+                                                     papRequest("CAROL", "pw", Secret, true, {}, 4).wire});
+    ASSERT_EQ(answers.size(), 4u);
+    const int expected[] = {RadiusPacket::AccessAccept, RadiusPacket::AccessReject, RadiusPacket::AccessReject,
+                            RadiusPacket::AccessReject};
+    for (int id = 1; id <= 4; ++id) EXPECT_EQ(quint8(answers.at(id).front()[0]), expected[id - 1]) << "request " << id;
 }
 
 TEST_P(AuthService, OnlyKnownUnblockedNasClientsWithTheirSecretAreAnswered)
