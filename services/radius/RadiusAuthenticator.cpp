@@ -108,8 +108,8 @@ void RadiusAuthenticator::writeLog(RadiusLogRow::Kind kind, const Request& r, co
     row.errorId = errorId;
     row.port = port;
     row.address = r.address;
-    row.time = QDateTime::currentDateTimeUtc();
-    m_shared.logWriter->add(std::move(row));
+    row.time = m_batchTime;
+    m_logRows.push_back(std::move(row));
 }
 
 void RadiusAuthenticator::logDroppedSource(const Request& r, ErrorId id, const QString& why)
@@ -161,6 +161,13 @@ QByteArray RadiusAuthenticator::handle(const QByteArray& datagram, const QHostAd
 }
 
 void RadiusAuthenticator::handleBatch(std::vector<Datagram>& batch)
+{
+    m_batchTime = QDateTime::currentDateTimeUtc();
+    answerBatch(batch);
+    if (!m_logRows.empty()) m_shared.logWriter->addAll(m_logRows);
+}
+
+void RadiusAuthenticator::answerBatch(std::vector<Datagram>& batch)
 {
     std::vector<Request> waiting;
     waiting.reserve(batch.size());
@@ -225,8 +232,14 @@ bool RadiusAuthenticator::admit(Datagram& d, Request& r)
     const QByteArray& datagram = d.bytes;
     const quint16 port = d.port;
     r.datagram = datagram;
-    r.from = QHostAddress(d.address);
-    r.address = r.from.toString();
+    // A NAS sends many requests: its address and text are made once.
+    if (m_lastFrom.isNull() || m_lastFromAddress != d.address) {
+        m_lastFromAddress = d.address;
+        m_lastFrom = QHostAddress(d.address);
+        m_lastFromText = m_lastFrom.toString();
+    }
+    r.from = m_lastFrom;
+    r.address = m_lastFromText;
     r.port = port;
     // Only drops and debug output name the source.
     const auto source = [&] { return QStringLiteral("%1:%2").arg(r.address).arg(port); };

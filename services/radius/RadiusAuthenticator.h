@@ -10,6 +10,7 @@
 #include "RadiusUserStore.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QHash>
 #include <QHostAddress>
 #include <QMutex>
@@ -87,7 +88,9 @@ private:
     bool checkItemsHold(const Request& r, const QList<RadiusAttributeRow>& rows, QString* failed) const;
     bool ensureClients();
     void logError(const Request& r, ErrorId id, const QString& why);
-    // Queues one log row of the request (the caller checks the row's switch).
+    void answerBatch(std::vector<Datagram>& batch);
+    // Keeps one log row of the request for the log writer (the caller checks
+    // the row's switch); a batch's rows are handed over together.
     void writeLog(RadiusLogRow::Kind kind, const Request& r, const QString& text, int port = 0, int errorId = 0);
     // logError for a request that is not answered at all: one row per source and kind a minute.
     void logDroppedSource(const Request& r, ErrorId id, const QString& why);
@@ -97,4 +100,9 @@ private:
     RadiusShared& m_shared;
     RadiusUserStore m_store;
     std::unique_ptr<TStoredForm> m_storedForm;
+    quint32 m_lastFromAddress = 0;
+    QHostAddress m_lastFrom;
+    QString m_lastFromText;
+    QDateTime m_batchTime;  // when the batch being answered was taken
+    std::vector<RadiusLogRow> m_logRows;
 };

@@ -185,20 +185,36 @@ void RadiusLogWriter::stop()
     if (m_thread.joinable()) m_thread.join();
 }
 
+bool RadiusLogWriter::push(RadiusLogRow&& row)
+{
+    if (m_queue.size() >= MaxQueued) {
+        m_queue.pop_front();
+        ++m_lost;
+    }
+    m_queue.push_back(std::move(row));
+    return m_queue.size() == size_t(BatchSize);
+}
+
 void RadiusLogWriter::add(RadiusLogRow row)
 {
     bool full = false;
     {
         std::lock_guard<std::mutex> l(m_mutex);
-        if (m_queue.size() >= MaxQueued) {
-            m_queue.pop_front();
-            ++m_lost;
-        }
-        m_queue.push_back(std::move(row));
-        full = m_queue.size() == size_t(BatchSize);
+        full = push(std::move(row));
     }
     // The writer wakes by itself every FlushIntervalMs; waking it for every
     // row would cost the workers a thread switch per row.
+    if (full) m_wake.notify_one();
+}
+
+void RadiusLogWriter::addAll(std::vector<RadiusLogRow>& rows)
+{
+    bool full = false;
+    {
+        std::lock_guard<std::mutex> l(m_mutex);
+        for (RadiusLogRow& r : rows) full = push(std::move(r)) || full;
+    }
+    rows.clear();
     if (full) m_wake.notify_one();
 }
 

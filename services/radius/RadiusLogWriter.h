@@ -13,6 +13,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 struct RadiusLogRow {
     enum Kind { Request, Accept, Error, Challenge };
@@ -39,12 +40,16 @@ public:
     // Writes every queued row (when the database lets it) and ends the thread.
     void stop();
     void add(RadiusLogRow row);
+    // Queues every row (one lock for all) and empties rows.
+    void addAll(std::vector<RadiusLogRow>& rows);
     quint64 written() const;
 
 private:
     struct Db;
     void run();
     bool writeBatch(std::deque<RadiusLogRow>& batch);
+    // Under m_mutex; true when the queue just became a batch.
+    bool push(RadiusLogRow&& row);
 
     const RadiusSettings& m_settings;
     std::function<void(const QString&)> m_problem;
