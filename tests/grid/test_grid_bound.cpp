@@ -264,6 +264,61 @@ TEST_P(BoundGrid, ScrollingToTheEndAndBackKeepsVisibleRowsAndWritesMarkedRowsBac
     EXPECT_TRUE(failures.empty());
 }
 
+TEST_P(BoundGrid, ApplyingMarksLeavesEveryLoadedBlockShowingItsOwnRows)
+{
+    db->exec("CREATE TABLE T (ID INTEGER PRIMARY KEY, NAME VARCHAR(20))");
+    db->fillNumbered("T", 200);
+    grid->Columns()[2] = TColumn::text("Name", 80, true);
+    grid->setRowSetSize(16);
+    grid->setSQL("SELECT ID, NAME FROM T ORDER BY ID");
+    const int f = grid->FixedRows();
+    const struct {
+        const char* name;
+        bool all;
+        int editedRow;  // result row edited before applying, 0 none
+        bool refused;   // the confirmation is answered No
+    } cases[] = {
+        {"updates, nothing marked", false, 0, false},
+        {"updates, a row of the last block marked", false, 40, false},
+        {"updates refused: the edited rows show what is stored", false, 40, true},
+        {"all, nothing marked", true, 0, false},
+        {"all, a row of the last block marked", true, 40, false},
+        {"all refused", true, 40, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        grid->OnUpdate = [&](TOEGrid*, const QString&) { return !c.refused; };
+        odbc([&] { ASSERT_TRUE(grid->Execute()); });
+        QApplication::processEvents();  // the view lays out its new rows
+        // Scrolling a little: the window grows to three blocks without sliding.
+        for (int step = 0; step < 10 && grid->Blocks() < 3; ++step)
+            grid->setTopRow(grid->TopRow() + grid->VisibleRows() - 1);
+        ASSERT_GE(grid->Blocks(), 3);
+        ASSERT_EQ(grid->FirstBlock(), 1);
+        if (c.editedRow) {
+            grid->commitCellText(2, f + 1, "edited too");  // a row of the first block
+            grid->commitCellText(2, f + c.editedRow - 1, "edited");
+        }
+        odbc([&] { c.all ? grid->ApplyAll() : grid->ApplyUpdates(); });
+        // The statement's buffer holds the last block read; no other block takes its rows.
+        for (int row = f; row < f + grid->Blocks() * 16; ++row)
+            ASSERT_EQ(grid->cell(1, row), QString::number(row - f + 1)) << "grid row " << row;
+        if (c.refused) {
+            EXPECT_EQ(grid->cell(2, f + 1), "n2");
+            EXPECT_EQ(grid->cell(2, f + c.editedRow - 1), QStringLiteral("n%1").arg(c.editedRow));
+            EXPECT_EQ(marker(f + c.editedRow - 1), "");
+            EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM T WHERE NAME LIKE 'edited%'"), "0");
+        } else if (c.editedRow) {
+            EXPECT_EQ(grid->cell(2, f + 1), "edited too");
+            db->exec("UPDATE T SET NAME = 'n2' WHERE ID = 2");
+            EXPECT_EQ(grid->cell(2, f + c.editedRow - 1), "edited");
+            EXPECT_EQ(db->scalar(QStringLiteral("SELECT NAME FROM T WHERE ID = %1").arg(c.editedRow)), "edited");
+            db->exec(QStringLiteral("UPDATE T SET NAME = 'n%1' WHERE ID = %1").arg(c.editedRow));
+        }
+    }
+    EXPECT_TRUE(failures.empty());
+}
+
 TEST_P(BoundGrid, FirstSelectionAfterASlideIsRefused)
 {
     db->exec("CREATE TABLE T (ID INTEGER PRIMARY KEY, NAME VARCHAR(20))");

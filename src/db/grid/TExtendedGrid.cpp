@@ -37,8 +37,10 @@ void TExtendedGrid::applyColumns()
     if (ColCount() < m_columns.count()) m_model->setShape(m_model->rowCount(), m_columns.count());
     for (int c = 0; c < ColCount(); ++c) {
         const TColumn& col = m_columns.at(c);
-        setColumnWidth(c, col.Width);
-        setColumnHidden(c, col.Width <= 0);
+        const bool hide = col.Width <= 0;
+        // A section set to the size it has still lays the header out again.
+        if (!hide && columnWidth(c) != col.Width) setColumnWidth(c, col.Width);
+        if (isColumnHidden(c) != hide) setColumnHidden(c, hide);
     }
     m_model->headerChanged();
     viewport()->update();

@@ -102,7 +102,6 @@ bool TOEGrid::Execute()
     applyColumns();  // the window's columns are not "added" ones
     const int oldCols = ColCount();
     if (oldCols < numCols + fc) setColCount(numCols + fc);
-    setRowCount(f + m_m);
     SQLHSTMT h = m_stmt->Handle();
     for (int i = fc; i < ColCount(); ++i) {
         const int c = i - fc + 1;
@@ -143,6 +142,8 @@ bool TOEGrid::Execute()
         list.Release();
     }
     applyColumns();
+    // Nothing of the last result stays, even when the first load fails; the
+    // first load gives the window its rows.
     clearRows(f, RowCount() - 1);
     adjustWindow();
     m_opened = true;
@@ -311,13 +312,32 @@ bool TOEGrid::writeBlock(int b, bool& confirmed, bool refetch, bool deletes)
     return marked;
 }
 
+std::vector<bool> TOEGrid::markedBlocks() const
+{
+    std::vector<bool> out(size_t(std::max(m_blocks, 0)), false);
+    for (int k = 1; k <= m_blocks * m_r && k <= m_m; ++k)
+        if (m_records[size_t(k - 1)].GridRowStatus != grNone) out[size_t((k - 1) / m_r)] = true;
+    return out;
+}
+
+void TOEGrid::refillBlock(int b)
+{
+    fetchBlock(b);
+    copyRowset((b - 1) * m_r + 1, (m_firstBlock + b - 2) * m_r + 1, true);
+    fillCells((b - 1) * m_r + 1);
+}
+
 bool TOEGrid::ApplyUpdates()
 {
     allocStatement();
     bool confirmed = false;
+    // The statement's rowset holds the block last read: a block is filled
+    // only after it was read again. One that had marks when asked (they may
+    // have been dropped by a refusal) is read again to show what is stored.
+    const std::vector<bool> had = markedBlocks();
     for (int b = 1; b <= m_blocks && m_firstBlock > 0; ++b) {
-        writeBlock(b, confirmed, true, false);
-        fillCells((b - 1) * m_r + 1);
+        if (writeBlock(b, confirmed, true, false)) fillCells((b - 1) * m_r + 1);
+        else if (had[size_t(b - 1)]) refillBlock(b);
     }
     return true;
 }
@@ -326,14 +346,11 @@ bool TOEGrid::ApplyAll()
 {
     allocStatement();
     bool updates = false, deletes = false;
+    const std::vector<bool> had = markedBlocks();
     for (int b = 1; b <= m_blocks && m_firstBlock > 0; ++b) {
         const bool updated = writeBlock(b, updates, false, false);
         const bool deleted = writeBlock(b, deletes, false, true);
-        if (updated || deleted) {
-            fetchBlock(b);
-            copyRowset((b - 1) * m_r + 1, (m_firstBlock + b - 2) * m_r + 1, true);
-        }
-        fillCells((b - 1) * m_r + 1);
+        if (had[size_t(b - 1)] || updated || deleted) refillBlock(b);
     }
     return true;
 }
@@ -392,19 +409,20 @@ void TOEGrid::adjustWindow()
     FlagGuard busy(m_busy);
     const int f = FixedRows();
     if (m_firstBlock == 0) {
-        if (m_stmt->FetchFirst()) {
+        const bool found = m_stmt->FetchFirst();
+        const int fetched = found ? int(m_stmt->RowsFetched()) : 0;
+        // The window's M rows only when the first block is full: a result of
+        // one block sets its rows once (none changes when they stay as many).
+        setRowCount(f + (fetched >= m_r ? m_m : qMax(fetched, 1)));
+        setTopRow(f);
+        m_firstBlock = m_blocks = 1;
+        if (found) {
             copyRowset(1, 1, false);
-            setTopRow(f);
             fillCells(1);
-            m_firstBlock = m_blocks = 1;
-            if (int(m_stmt->RowsFetched()) < m_r) setRowCount(f + int(m_stmt->RowsFetched()));
-            else fillDown();
+            if (fetched >= m_r) fillDown();
         } else {
             // No rows: one empty row, shown as gone so it is never marked.
-            setTopRow(f);
             rec(1).ResultRowStatus = SQL_ROW_DELETED;
-            m_firstBlock = m_blocks = 1;
-            setRowCount(f + 1);
             clearRows(f, f);
         }
     } else if (TopRow() > m_lastTopRow) {

@@ -93,6 +93,10 @@ private:
     void showMarker(int record);
     void clearMarks(int fromRecord, int toRecord, quint16 status);
     bool fetchBlock(int b);
+    // Per loaded block: it has a row marked for update or delete.
+    std::vector<bool> markedBlocks() const;
+    // Reads block b again and shows it, keeping its marks.
+    void refillBlock(int b);
     // Writes the block's rows marked for update (or delete); true when it had any.
     bool writeBlock(int b, bool& confirmed, bool refetch, bool deletes);
     int gridRow(int record) const { return FixedRows() + record - 1; }

@@ -222,15 +222,11 @@ bool TKeysetStmt::BindParam(SQLUSMALLINT ParamNo, SQLSMALLINT CType, void* Data,
 
 void TKeysetStmt::closeCompanions()
 {
-    if (m_stream) {
-        SQLFreeStmt(m_stream, SQL_DROP);
-        m_stream = SQL_NULL_HSTMT;
-    }
+    closeCompanionStream();
     if (m_work) {
         SQLFreeStmt(m_work, SQL_DROP);
         m_work = SQL_NULL_HSTMT;
     }
-    m_streamBuf.reset();
 }
 
 void TKeysetStmt::Close()
@@ -512,26 +508,62 @@ void TKeysetStmt::bindUserParams(SQLHSTMT st)
 
 void TKeysetStmt::openStream()
 {
-    if (m_stream) {
-        SQLFreeStmt(m_stream, SQL_DROP);
-        m_stream = SQL_NULL_HSTMT;
+    const int rows = std::max<int>(1, m_rowSetSize);
+    closeStream();
+    // The stream stays prepared with its columns bound from one execution to
+    // the next (a grid shown again for another user, say): only the
+    // parameters, whose copies move, are bound again.
+    const bool reuse = m_stream && m_streamBuf && m_streamPrepared == m_streamSql && m_streamBuf->rows == rows &&
+                       m_streamBuf->cols.size() == size_t(m_numCols + m_keyCols.size());
+    if (reuse) {
+        check(SQLFreeStmt(m_stream, SQL_RESET_PARAMS), m_reader, m_stream);
+    } else {
+        closeCompanionStream();
+        check(SQLAllocStmt(m_reader, &m_stream), m_reader, SQL_NULL_HSTMT);
+        const QByteArray sql = utf8(m_streamSql);
+        check(SQLPrepare(m_stream, text(sql), SQLINTEGER(sql.size())), m_reader, m_stream);
     }
-    check(SQLAllocStmt(m_reader, &m_stream), m_reader, SQL_NULL_HSTMT);
-    const QByteArray sql = utf8(m_streamSql);
-    check(SQLPrepare(m_stream, text(sql), SQLINTEGER(sql.size())), m_reader, m_stream);
     bindUserParams(m_stream);
     const SQLRETURN rc = SQLExecute(m_stream);
     if (rc != SQL_NO_DATA) check(rc, m_reader, m_stream);
-    m_streamBuf = std::make_unique<Scratch>(m_columns, m_numCols, m_keyCols, std::max<int>(1, m_rowSetSize));
-    check(m_streamBuf->bind(m_stream), m_reader, m_stream);
+    m_streamOpen = true;
+    if (!reuse) {
+        m_streamBuf = std::make_unique<Scratch>(m_columns, m_numCols, m_keyCols, rows);
+        check(m_streamBuf->bind(m_stream), m_reader, m_stream);
+        m_streamPrepared = m_streamSql;
+    }
     m_streamEnded = false;
+}
+
+void TKeysetStmt::closeStream()
+{
+    // Either way the reader's lock or transaction goes with the cursor. A
+    // stream read to its end stays prepared for the next execution; one left
+    // before its end is freed: a driver may go on from where it stopped when
+    // the statement runs again (the SQLite driver's step mode does).
+    if (m_streamOpen && !m_streamEnded) {
+        closeCompanionStream();
+        return;
+    }
+    if (m_stream && m_streamOpen) SQLFreeStmt(m_stream, SQL_CLOSE);
+    m_streamOpen = false;
+}
+
+void TKeysetStmt::closeCompanionStream()
+{
+    if (m_stream) SQLFreeStmt(m_stream, SQL_DROP);
+    m_stream = SQL_NULL_HSTMT;
+    m_streamOpen = false;
+    m_streamPrepared.clear();
+    m_streamBuf.reset();
 }
 
 bool TKeysetStmt::Execute()
 {
     if (m_mode != Mode::Keyset) return THstmt::Execute();
     if (!m_active) Alloc();
-    closeCompanions();
+    // The companions stay allocated (and the stream prepared) for this execution.
+    closeStream();
     m_keys.clear();
     m_start = 0;
     m_at = At::Before;
@@ -614,16 +646,13 @@ quint64 TKeysetStmt::rowVersion(const std::vector<ColumnBinding>& cols, int row)
 
 void TKeysetStmt::pauseStream()
 {
-    if (m_streamEnded || !m_stream) return;
+    if (m_streamEnded || !m_streamOpen) return;
     // Read on as far again as read so far (so resuming costs little over a
     // whole scroll), then let go of the reader's cursor and with it its read
     // transaction: an open grid holds no lock and no snapshot while idle.
     const qint64 ahead = std::clamp<qint64>(m_keys.size(), std::max<int>(1, m_rowSetSize), kMaxReadAhead);
     streamTo(m_keys.size() + ahead, 0);
-    if (m_stream) {
-        SQLFreeStmt(m_stream, SQL_DROP);
-        m_stream = SQL_NULL_HSTMT;
-    }
+    closeStream();
 }
 
 void TKeysetStmt::resumeStream()
@@ -665,17 +694,14 @@ void TKeysetStmt::resumeStream()
         }
     }
     for (const QByteArray& k : pending) m_keys.appendPacked(k, 0);
-    if (m_streamEnded && m_stream) {
-        SQLFreeStmt(m_stream, SQL_DROP);
-        m_stream = SQL_NULL_HSTMT;
-    }
+    if (m_streamEnded) closeStream();
 }
 
 void TKeysetStmt::streamTo(qint64 last, qint64 from)
 {
     const int r = std::max<int>(1, m_rowSetSize);
     QByteArray packed;
-    if (!m_streamEnded && !m_stream && m_keys.size() < last) resumeStream();
+    if (!m_streamEnded && !m_streamOpen && m_keys.size() < last) resumeStream();
     while (!m_streamEnded && m_keys.size() < last) {
         SQLULEN fetched = 0;
         const SQLRETURN rc = SQLExtendedFetch(m_stream, SQL_FETCH_NEXT, 0, &fetched,
@@ -702,11 +728,8 @@ void TKeysetStmt::streamTo(qint64 last, qint64 from)
             break;
         }
     }
-    if (m_streamEnded && m_stream) {
-        // Let go of the reader's cursor (and its lock or transaction) at once.
-        SQLFreeStmt(m_stream, SQL_DROP);
-        m_stream = SQL_NULL_HSTMT;
-    }
+    // Let go of the reader's cursor (and its lock or transaction) at once.
+    if (m_streamEnded) closeStream();
 }
 
 int TKeysetStmt::bindKey(SQLHSTMT st, int no, const QList<TKeyset::Part>& key, const QList<int>& cols,
@@ -879,7 +902,9 @@ bool TKeysetStmt::Fetch(SQLUSMALLINT FetchType, SQLLEN Row)
     }
     refetch(again);
     pauseStream();
-    m_shadow.assign(m_columns.begin(), m_columns.begin() + m_numCols);
+    // Only the rows fetched are compared later; the shadow keeps its memory.
+    m_shadow.resize(size_t(m_numCols));
+    for (int c = 0; c < m_numCols; ++c) m_shadow[size_t(c)].CopyRows(m_columns[size_t(c)], m_rowsFetched);
     if (m_populateMode)
         if (TRowPopulator* p = ActivePopulator()) p->ShowRow(*this);
     return true;

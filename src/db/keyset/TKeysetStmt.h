@@ -96,6 +96,10 @@ private:
     bool findKey(int table, const QString& catalogName);
     void ensureReader();
     void openStream();
+    // Closes the stream's cursor, keeping the statement prepared.
+    void closeStream();
+    // Frees the stream's statement and buffers.
+    void closeCompanionStream();
     void pauseStream();
     void resumeStream();
     void streamTo(qint64 last, qint64 from);
@@ -138,6 +142,8 @@ private:
     bool m_drainFirst = false;  // SQLite without WAL: read on to the end, then let go
     bool m_rowLocks = false;    // the database takes SELECT ... FOR UPDATE
     SQLHSTMT m_stream = SQL_NULL_HSTMT;
+    bool m_streamOpen = false;  // m_stream has a cursor open
+    QString m_streamPrepared;   // the text m_stream holds prepared, empty none
     SQLHSTMT m_work = SQL_NULL_HSTMT;
     std::unique_ptr<Scratch> m_streamBuf;
     bool m_streamEnded = false;

@@ -5,7 +5,9 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 struct ColumnBinding {
@@ -25,6 +27,24 @@ struct ColumnBinding {
     {
         const SQLLEN ind = Indicators[std::size_t(index)];
         return Bound && CType == SQL_C_CHAR && (ind == SQL_NO_TOTAL || ind >= BufferLength);
+    }
+
+    // Takes from's description and the values of its first rows rows, in this
+    // binding's own memory: once the sizes settle, copying allocates nothing.
+    void CopyRows(const ColumnBinding& from, std::size_t rows)
+    {
+        CType = from.CType;
+        SqlType = from.SqlType;
+        ElementSize = from.ElementSize;
+        BufferLength = from.BufferLength;
+        ColumnSize = from.ColumnSize;
+        Bound = from.Bound;
+        Long = from.Long;
+        Buffer.resize(from.Buffer.size());
+        const std::size_t bytes = std::min(from.Buffer.size(), rows * std::size_t(ElementSize));
+        if (bytes > 0) std::memcpy(Buffer.data(), from.Buffer.data(), bytes);
+        Indicators = from.Indicators;
+        LongData = from.LongData;
     }
 
     // The data: the bound buffer, or the start of LongData.
