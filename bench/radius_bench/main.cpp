@@ -28,6 +28,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sqlext.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -78,8 +79,16 @@ std::vector<QByteArray> makeRequests(int n)
     return out;
 }
 
+double processCpuSeconds()
+{
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 struct Run {
     double seconds = 0;
+    double cpuPerRequest = 0;
     int answered = 0;
     int accepted = 0;
 };
@@ -132,9 +141,11 @@ Run echoFloor(const std::vector<QByteArray>& requests)
             if (n > 0) ::sendto(fd, buf, size_t(n), 0, reinterpret_cast<sockaddr*>(&from), len);
         }
     });
-    const Run r = drive(requests, server);
+    const double cpuBefore = processCpuSeconds();
+    Run r = drive(requests, server);
     stop = true;
     echo.join();
+    r.cpuPerRequest = (processCpuSeconds() - cpuBefore) / qMax(1, r.answered);
     ::close(fd);
     return r;
 }
@@ -211,11 +222,13 @@ void benchOne(const QString& dsn, const Options& o, const std::vector<QByteArray
     const int fd = udpSocket(&address);
     QString reason;
     if (!server.start(fd, o.threads, &reason)) throw std::runtime_error(reason.toStdString());
+    const double cpuBefore = processCpuSeconds();
     const Run r = drive(requests, address);
     QElapsedTimer flush;
     flush.start();
     server.stop();
     const double flushSeconds = flush.nsecsElapsed() / 1e9;
+    const double cpu = processCpuSeconds() - cpuBefore;
 
     RawOdbc db(dsn);
     const QString logged = db.scalar("SELECT COUNT(*) FROM REQLOG");
@@ -223,6 +236,9 @@ void benchOne(const QString& dsn, const Options& o, const std::vector<QByteArray
                 "%s request log rows, %.3f s to write the rest at the stop\n",
                 r.answered, r.accepted, r.seconds, r.answered / r.seconds, o.threads, qPrintable(logged),
                 flushSeconds);
+    // Less disturbed by other work on the machine than the rate: what this
+    // process (client, workers, log writer; not a database server) spent.
+    std::printf("  %.1f us of this process's CPU time per request\n", cpu * 1e6 / qMax(1, r.answered));
     if (r.accepted != o.requests) std::printf("  WARNING: %d requests not accepted\n", o.requests - r.accepted);
     std::printf("RATIO radius_pap_%s %.3f\n", qPrintable(kind), r.seconds / floor.seconds);
     std::fflush(stdout);
@@ -252,8 +268,8 @@ int main(int argc, char** argv)
         if (o.dsns.isEmpty()) o.dsns = sources.make();
         const std::vector<QByteArray> requests = makeRequests(o.requests);
         const Run floor = echoFloor(requests);
-        std::printf("echo floor: %d round trips in %.3f s: %.0f per second\n", floor.answered, floor.seconds,
-                    floor.answered / floor.seconds);
+        std::printf("echo floor: %d round trips in %.3f s: %.0f per second, %.1f us of CPU time each\n",
+                    floor.answered, floor.seconds, floor.answered / floor.seconds, floor.cpuPerRequest * 1e6);
         for (const QString& dsn : o.dsns) benchOne(dsn, o, requests, floor);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "radius_bench: %s\n", e.what());
