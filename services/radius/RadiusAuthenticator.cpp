@@ -275,7 +275,7 @@ bool RadiusAuthenticator::admit(Datagram& d, Request& r)
     }
     if (m_shared.debug)
         m_shared.debug(QStringLiteral("from %1 (%2): %3").arg(source(), r.client.name, RadiusDebugText::describe(r.packet)));
-    switch (RadiusSecurity::checkRequest(datagram, r.packet, r.client.secret)) {
+    switch (RadiusSecurity::checkRequest(datagram, r.packet, r.client.key)) {
     case RadiusSecurity::Check::Invalid:
         logDroppedSource(r, BadMessageAuthenticator,
                  QStringLiteral("Request from %1 with a wrong Message-Authenticator dropped").arg(r.address));
@@ -452,7 +452,7 @@ QByteArray RadiusAuthenticator::challenge(Request& r)
 QByteArray RadiusAuthenticator::respond(Request& r, RadiusPacket response)
 {
     response.identifier = r.packet.identifier;
-    const QByteArray wire = RadiusSecurity::signResponse(response, r.packet.authenticator, r.client.secret);
+    const QByteArray wire = RadiusSecurity::signResponse(response, r.packet.authenticator, r.client.key);
     if (m_shared.debug) {
         RadiusPacket::DecodeError e;
         const auto sent = RadiusPacket::decode(wire, RadiusPacket::MaxSize, &e);

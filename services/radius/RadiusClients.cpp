@@ -17,7 +17,10 @@ void RadiusClients::setClients(const QList<RadiusClient>& clients)
         bool ok = false;
         if (!a.setAddress(c.address.trimmed())) continue;
         const quint32 v = ipv4(a, &ok);
-        if (ok) byAddress.insert(v, c);
+        if (!ok) continue;
+        RadiusClient keyed = c;
+        keyed.key = RadiusSecurity::sharedSecret(c.secret);
+        byAddress.insert(v, keyed);
     }
     QWriteLocker l(&m_lock);
     m_clients = byAddress;

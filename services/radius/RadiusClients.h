@@ -1,6 +1,8 @@
 #pragma once
 // The NAS clients the service answers (the NAS table, read at start) and the
 // blocked IP address file. Thread-safe after loading.
+#include "RadiusSecurity.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QHostAddress>
@@ -15,6 +17,7 @@ struct RadiusClient {
     QString address;
     QString name;
     QByteArray secret;
+    RadiusSecurity::SharedSecret key = {};  // made from secret by setClients
     int vendorId = 0;
     bool requireMessageAuthenticator = false;
 };

@@ -20,40 +20,97 @@ QByteArray zeroedMessageAuthenticator(QByteArray packet, int valueOffset)
 }
 }  // namespace
 
+RadiusSecurity::SharedSecret RadiusSecurity::sharedSecret(const QByteArray& secret)
+{
+    SharedSecret s;
+    s.bytes = secret;
+    QByteArray k = secret.size() > BlockSize ? TMD5::Digest(secret) : secret;
+    k.append(BlockSize - k.size(), '\0');
+    quint8 inner[BlockSize], outer[BlockSize];
+    for (int i = 0; i < BlockSize; ++i) {
+        inner[i] = quint8(k[i] ^ 0x36);
+        outer[i] = quint8(k[i] ^ 0x5c);
+    }
+    s.inner.Update(inner, BlockSize);
+    s.outer.Update(outer, BlockSize);
+    return s;
+}
+
+namespace {
+// HMAC-MD5 of data with the 16 bytes at zeroAt (if any) taken as zeros.
+void hmac(const RadiusSecurity::SharedSecret& key, const char* data, int size, int zeroAt, quint8* out)
+{
+    TMD5::Context inner = key.inner;
+    if (zeroAt < 0) {
+        inner.Update(data, size);
+    } else {
+        static const char zeros[RadiusPacket::AuthenticatorSize] = {};
+        inner.Update(data, zeroAt);
+        inner.Update(zeros, RadiusPacket::AuthenticatorSize);
+        inner.Update(data + zeroAt + RadiusPacket::AuthenticatorSize, size - zeroAt - RadiusPacket::AuthenticatorSize);
+    }
+    quint8 innerDigest[TMD5::DigestSize];
+    inner.Final(innerDigest);
+    TMD5::Context outer = key.outer;
+    outer.Update(innerDigest, TMD5::DigestSize);
+    outer.Final(out);
+}
+}  // namespace
+
+QByteArray RadiusSecurity::hmacMd5(const SharedSecret& key, const QByteArray& data)
+{
+    QByteArray out(TMD5::DigestSize, Qt::Uninitialized);
+    hmac(key, data.constData(), int(data.size()), -1, reinterpret_cast<quint8*>(out.data()));
+    return out;
+}
+
 QByteArray RadiusSecurity::hmacMd5(const QByteArray& key, const QByteArray& data)
 {
-    QByteArray k = key.size() > BlockSize ? TMD5::Digest(key) : key;
-    k.append(BlockSize - k.size(), '\0');
-    QByteArray inner(BlockSize, '\0'), outer(BlockSize, '\0');
-    for (int i = 0; i < BlockSize; ++i) {
-        inner[i] = char(k[i] ^ 0x36);
-        outer[i] = char(k[i] ^ 0x5c);
-    }
-    return TMD5::Digest(outer + TMD5::Digest(inner + data));
+    return hmacMd5(sharedSecret(key), data);
 }
 
 RadiusSecurity::Check RadiusSecurity::checkRequest(const QByteArray& datagram, const RadiusPacket& decoded,
                                                    const QByteArray& secret)
 {
+    return checkRequest(datagram, decoded, sharedSecret(secret));
+}
+
+RadiusSecurity::Check RadiusSecurity::checkRequest(const QByteArray& datagram, const RadiusPacket& decoded,
+                                                   const SharedSecret& secret)
+{
     const int at = decoded.valueOffset(RadiusPacket::MessageAuthenticator);
     if (at < 0) return Check::Missing;
     const int length = (quint8(datagram[2]) << 8) | quint8(datagram[3]);
-    const QByteArray packet = datagram.left(length);
-    const QByteArray given = packet.mid(at, RadiusPacket::AuthenticatorSize);
-    const QByteArray expected = hmacMd5(secret, zeroedMessageAuthenticator(packet, at));
-    return equalBytes(given, expected) ? Check::Valid : Check::Invalid;
+    if (length > datagram.size() || at + RadiusPacket::AuthenticatorSize > length) return Check::Invalid;
+    quint8 expected[TMD5::DigestSize];
+    hmac(secret, datagram.constData(), length, at, expected);
+    unsigned char diff = 0;
+    for (int i = 0; i < TMD5::DigestSize; ++i) diff |= (unsigned char)(quint8(datagram[at + i]) ^ expected[i]);
+    return diff == 0 ? Check::Valid : Check::Invalid;
 }
 
 QByteArray RadiusSecurity::signResponse(RadiusPacket response, const QByteArray& requestAuthenticator,
                                         const QByteArray& secret)
+{
+    return signResponse(std::move(response), requestAuthenticator, sharedSecret(secret));
+}
+
+QByteArray RadiusSecurity::signResponse(RadiusPacket response, const QByteArray& requestAuthenticator,
+                                        const SharedSecret& secret)
 {
     response.attributes.removeIf([](const RadiusAttribute& a) { return a.type == RadiusPacket::MessageAuthenticator; });
     response.attributes.prepend({RadiusPacket::MessageAuthenticator, QByteArray(RadiusPacket::AuthenticatorSize, '\0')});
     response.authenticator = requestAuthenticator;
     QByteArray wire = response.encode();
     const int at = response.valueOffset(RadiusPacket::MessageAuthenticator);
-    wire.replace(at, RadiusPacket::AuthenticatorSize, hmacMd5(secret, wire));
-    return withAuthenticator(wire, TMD5::Digest(wire + secret));
+    auto* bytes = reinterpret_cast<quint8*>(wire.data());
+    hmac(secret, wire.constData(), int(wire.size()), -1, bytes + at);
+    // The Response Authenticator: MD5 over the packet with the Request Authenticator, then the secret.
+    TMD5::Context md5;
+    md5.Update(wire.constData(), wire.size());
+    md5.Update(secret.bytes.constData(), secret.bytes.size());
+    md5.Final(bytes + 4);
+    return wire;
 }
 
 bool RadiusSecurity::verifyResponse(const QByteArray& datagram, const QByteArray& requestAuthenticator,
@@ -104,11 +161,15 @@ QByteArray RadiusSecurity::revealPassword(const QByteArray& hidden, const QByteA
     *ok = hidden.size() >= 16 && hidden.size() <= MaxPassword && hidden.size() % 16 == 0;
     if (!*ok) return QByteArray();
     QByteArray out(hidden.size(), '\0');
-    QByteArray previous = requestAuthenticator;
+    const char* previous = requestAuthenticator.constData();
     for (int i = 0; i < hidden.size(); i += 16) {
-        const QByteArray b = TMD5::Digest(secret + previous);
-        for (int j = 0; j < 16; ++j) out[i + j] = char(hidden[i + j] ^ b[j]);
-        previous = hidden.mid(i, 16);
+        TMD5::Context md5;
+        md5.Update(secret.constData(), secret.size());
+        md5.Update(previous, i ? 16 : requestAuthenticator.size());
+        quint8 b[TMD5::DigestSize];
+        md5.Final(b);
+        for (int j = 0; j < 16; ++j) out[i + j] = char(quint8(hidden[i + j]) ^ b[j]);
+        previous = hidden.constData() + i;
     }
     while (!out.isEmpty() && out.back() == '\0') out.chop(1);
     return out;

@@ -3,6 +3,8 @@
 // the Response Authenticator (RFC 2865 3), the Message-Authenticator
 // (HMAC-MD5, RFC 3579 3.2), User-Password hiding (RFC 2865 5.2) and the CHAP
 // response (RFC 1994 4.1).
+#include "TMD5.h"
+
 #include <QByteArray>
 
 class RadiusPacket;
@@ -11,16 +13,29 @@ class RadiusSecurity {
 public:
     enum class Check { Missing, Valid, Invalid };
 
+    // A shared secret with the blocks HMAC-MD5 digests first under it (the
+    // key XOR the inner and outer pads) digested once: a NAS's requests all
+    // start from these.
+    struct SharedSecret {
+        QByteArray bytes;
+        TMD5::Context inner, outer;
+    };
+    static SharedSecret sharedSecret(const QByteArray& secret);
+
     static QByteArray hmacMd5(const QByteArray& key, const QByteArray& data);
+    static QByteArray hmacMd5(const SharedSecret& key, const QByteArray& data);
 
     // A request's Message-Authenticator against the datagram as received
     // (only the bytes up to its Length field count).
     static Check checkRequest(const QByteArray& datagram, const RadiusPacket& decoded, const QByteArray& secret);
+    static Check checkRequest(const QByteArray& datagram, const RadiusPacket& decoded, const SharedSecret& secret);
 
     // The response on the wire: a Message-Authenticator inserted as its first
     // attribute, then the Response Authenticator over the whole packet.
     static QByteArray signResponse(RadiusPacket response, const QByteArray& requestAuthenticator,
                                    const QByteArray& secret);
+    static QByteArray signResponse(RadiusPacket response, const QByteArray& requestAuthenticator,
+                                   const SharedSecret& secret);
     // A response's Response Authenticator and Message-Authenticator (a client's check).
     static bool verifyResponse(const QByteArray& datagram, const QByteArray& requestAuthenticator,
                                const QByteArray& secret);

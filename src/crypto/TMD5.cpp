@@ -33,22 +33,22 @@ TMD5::TMD5(QObject* parent)
 
 QByteArray TMD5::Digest(const QByteArray& bytes)
 {
-    TMD5 md5;
-    md5.InputType = TSourceType::SourceByteArray;
-    md5.InputArray = bytes;
-    md5.InputLength = qint32(bytes.size());
-    md5.MD5_Hash();
-    return md5.OutputArray;
+    Context c;
+    c.Update(bytes.constData(), bytes.size());
+    QByteArray out(DigestSize, Qt::Uninitialized);
+    c.Final(reinterpret_cast<quint8*>(out.data()));
+    return out;
 }
 
 void TMD5::MD5_Hash()
 {
-    start();
+    m_context = Context();
+    const auto update = [this](const void* bytes, qint64 count) { m_context.Update(bytes, count); };
     switch (InputType) {
     case TSourceType::SourceString: {
         const QByteArray bytes = InputString.toUtf8();
         InputLength = qint32(bytes.size());
-        update(reinterpret_cast<const quint8*>(bytes.constData()), bytes.size());
+        update(bytes.constData(), bytes.size());
         break;
     }
     case TSourceType::SourceByteArray:
@@ -56,7 +56,7 @@ void TMD5::MD5_Hash()
             throw ECryptError(QStringLiteral("The input length %1 does not fit the %2 bytes of the input array.")
                                   .arg(InputLength)
                                   .arg(InputArray.size()));
-        update(reinterpret_cast<const quint8*>(InputArray.constData()), InputLength);
+        update(InputArray.constData(), InputLength);
         break;
     case TSourceType::SourceFile: {
         QFile file(InputFilePath);
@@ -69,25 +69,26 @@ void TMD5::MD5_Hash()
                 throw ECryptError(QStringLiteral("Cannot read the input file \"%1\": %2").arg(InputFilePath, file.errorString()));
             if (got == 0)
                 break;
-            update(reinterpret_cast<const quint8*>(chunk), got);
+            update(chunk, got);
         }
         break;
     }
     }
-    finish();
+    OutputArray.resize(DigestSize);
+    m_context.Final(reinterpret_cast<quint8*>(OutputArray.data()));
 }
 
-void TMD5::start()
+TMD5::Context::Context()
 {
     m_state[0] = 0x67452301;
     m_state[1] = 0xefcdab89;
     m_state[2] = 0x98badcfe;
     m_state[3] = 0x10325476;
-    m_length = 0;
 }
 
-void TMD5::update(const quint8* bytes, qint64 count)
+void TMD5::Context::Update(const void* data, qint64 count)
 {
+    const auto* bytes = static_cast<const quint8*>(data);
     while (count > 0) {
         const int used = int(m_length % 64);
         const int take = int(qMin<qint64>(64 - used, count));
@@ -100,24 +101,23 @@ void TMD5::update(const quint8* bytes, qint64 count)
     }
 }
 
-void TMD5::finish()
+void TMD5::Context::Final(quint8* digest)
 {
     const quint64 bits = m_length * 8;
     static const quint8 padding[64] = {0x80};
     const int used = int(m_length % 64);
-    update(padding, used < 56 ? 56 - used : 120 - used);
+    Update(padding, used < 56 ? 56 - used : 120 - used);
     quint8 lengthBytes[8];
     for (int i = 0; i < 8; ++i)
         lengthBytes[i] = quint8(bits >> (8 * i));
-    update(lengthBytes, 8);
+    Update(lengthBytes, 8);
 
-    OutputArray.resize(DigestSize);
     for (int word = 0; word < 4; ++word)
         for (int i = 0; i < 4; ++i)
-            OutputArray[4 * word + i] = char(quint8(m_state[word] >> (8 * i)));
+            digest[4 * word + i] = quint8(m_state[word] >> (8 * i));
 }
 
-void TMD5::transform(const quint8* block)
+void TMD5::Context::transform(const quint8* block)
 {
     quint32 x[16];
     for (int i = 0; i < 16; ++i)

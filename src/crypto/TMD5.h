@@ -31,13 +31,23 @@ public:
     // The digest of bytes, for callers that need no component.
     static QByteArray Digest(const QByteArray& bytes);
 
-private:
-    void start();
-    void update(const quint8* bytes, qint64 count);
-    void finish();
-    void transform(const quint8* block);
+    // A digest being computed, as a plain value: a caller that hashes many
+    // messages with one prefix (a key) copies the context made over it.
+    class Context {
+    public:
+        Context();
+        void Update(const void* bytes, qint64 count);
+        // The 16 digest bytes; the context is used up.
+        void Final(quint8* digest);
 
-    quint32 m_state[4] = {};
-    quint64 m_length = 0;   // bytes digested so far
-    quint8 m_buffer[64] = {};
+    private:
+        void transform(const quint8* block);
+
+        quint32 m_state[4];
+        quint64 m_length = 0;  // bytes digested so far
+        quint8 m_buffer[64] = {};
+    };
+
+private:
+    Context m_context;
 };
