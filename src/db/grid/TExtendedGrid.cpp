@@ -27,6 +27,11 @@ TExtendedGrid::TExtendedGrid(QWidget* parent) : QTableView(parent)
     m_model->setFixedCols(m_fixedCols);
     m_model->setShape(0, 1);  // the fixed column; the column list and the data add the rest
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { onScrolled(); });
+    const auto forget = [this] { m_applied.assign(m_applied.size(), kNotApplied); };
+    connect(m_model, &QAbstractItemModel::modelReset, this, forget);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical) {
+        if (logical >= 0 && size_t(logical) < m_applied.size()) m_applied[size_t(logical)] = kNotApplied;
+    });
 }
 
 TExtendedGrid::~TExtendedGrid() = default;
@@ -35,12 +40,16 @@ void TExtendedGrid::applyColumns()
 {
     // Every described column is a grid column.
     if (ColCount() < m_columns.count()) m_model->setShape(m_model->rowCount(), m_columns.count());
+    // Sections keep the widths applied last until the header is reset with
+    // the model or the user resizes one; setting them again would lay the
+    // header out again each time.
+    m_applied.resize(ColCount(), kNotApplied);
     for (int c = 0; c < ColCount(); ++c) {
         const TColumn& col = m_columns.at(c);
-        const bool hide = col.Width <= 0;
-        // A section set to the size it has still lays the header out again.
-        if (!hide && columnWidth(c) != col.Width) setColumnWidth(c, col.Width);
-        if (isColumnHidden(c) != hide) setColumnHidden(c, hide);
+        if (m_applied[size_t(c)] == col.Width) continue;
+        setColumnWidth(c, col.Width);
+        setColumnHidden(c, col.Width <= 0);
+        m_applied[size_t(c)] = col.Width;
     }
     m_model->headerChanged();
     viewport()->update();

@@ -9,6 +9,7 @@
 
 #include <QTableView>
 #include <functional>
+#include <vector>
 
 class TGridModel;
 
@@ -92,8 +93,10 @@ protected:
 private:
     void onScrolled();
 
+    static constexpr int kNotApplied = -1000000;
     TColumns m_columns;
     TGridModel* m_model;
+    std::vector<int> m_applied;  // per grid column: the Width its section shows
     int m_fixedRows = 1;
     int m_fixedCols = 1;
     int m_defaultRowHeight = 19;

@@ -7,6 +7,9 @@ bool toNumber(const QString& s, double& out)
     // it (the leading blank of the scientific form) do not count.
     const QString t = s.trimmed();
     if (t.isEmpty()) return false;
+    // Only these can start a number (or nan / inf): other texts skip the conversion.
+    const QChar c = t.at(0);
+    if (!c.isDigit() && !QStringLiteral("+-.nNiI").contains(c)) return false;
     bool ok = false;
     out = t.toDouble(&ok);
     return ok;

@@ -422,10 +422,16 @@ bool TKeysetStmt::analyse()
 void TKeysetStmt::ensureReader()
 {
     SQLHDBC main = m_hdbc->Handle();
-    char drv[128] = {0};
-    SQLSMALLINT len = 0;
-    SQLGetInfo(main, SQL_DRIVER_NAME, drv, sizeof drv, &len);
-    const QString driver = QString::fromUtf8(drv).toLower();
+    // The driver of a connection handle stays while its data source does.
+    if (main != m_driverOf || m_hdbc->DataSource() != m_driverSource) {
+        char drv[128] = {0};
+        SQLSMALLINT len = 0;
+        SQLGetInfo(main, SQL_DRIVER_NAME, drv, sizeof drv, &len);
+        m_driverName = QString::fromUtf8(drv).toLower();
+        m_driverOf = main;
+        m_driverSource = m_hdbc->DataSource();
+    }
+    const QString& driver = m_driverName;
     // Empty credentials are left out so the data source's own apply, as with SQLConnect.
     QString conn = QStringLiteral("DSN=%1;").arg(connValue(m_hdbc->DataSource()));
     if (!m_hdbc->UserName().isEmpty()) conn += QStringLiteral("UID=%1;").arg(connValue(m_hdbc->UserName()));

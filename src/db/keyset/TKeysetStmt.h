@@ -137,6 +137,9 @@ private:
     QString m_refetchBase;     // the same without ORDER BY
 
     // Reading.
+    SQLHDBC m_driverOf = SQL_NULL_HDBC;  // the main handle m_driverName was read from
+    QString m_driverSource;
+    QString m_driverName;
     SQLHDBC m_reader = SQL_NULL_HDBC;
     QString m_readerConn;
     bool m_drainFirst = false;  // SQLite without WAL: read on to the end, then let go
