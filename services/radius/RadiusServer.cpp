@@ -78,6 +78,7 @@ bool RadiusServer::start(int socketFd, int threads, QString* reason)
                         .arg(m_shared->settings.radiusDS, e.message()));
     }
     m_stopping = false;
+    m_maxAnswering = int(qMax(1u, std::thread::hardware_concurrency()));
     for (int i = 0; i < qMax(1, threads); ++i) m_workers.emplace_back([this] { work(); });
     return true;
 }
@@ -85,6 +86,7 @@ bool RadiusServer::start(int socketFd, int threads, QString* reason)
 void RadiusServer::stop()
 {
     m_stopping = true;
+    m_turnFree.notify_all();
     for (std::thread& t : m_workers)
         if (t.joinable()) t.join();
     m_workers.clear();
@@ -117,8 +119,10 @@ void RadiusServer::work()
             received[size_t(i)].msg_hdr.msg_name = &from[size_t(i)];
             received[size_t(i)].msg_hdr.msg_namelen = sizeof(sockaddr_in);
         }
+        if (!takeReceiveTurn()) continue;
         // Sleeps for the first datagram (or the receive time-out), then takes what is there.
         const int n = ::recvmmsg(m_fd, received.data(), Burst, MSG_WAITFORONE | MSG_TRUNC, nullptr);
+        endReceiveTurn(n > 0);
         if (n <= 0) continue;
         batch.clear();
         std::vector<int> sourceOf;
@@ -152,5 +156,36 @@ void RadiusServer::work()
             if (k <= 0) break;  // a full send buffer: the NAS sends again
             done += k;
         }
+        endWork();
     }
+}
+
+bool RadiusServer::takeReceiveTurn()
+{
+    std::unique_lock<std::mutex> l(m_turnMutex);
+    const bool free = m_turnFree.wait_for(l, std::chrono::milliseconds(PollMs), [this] {
+        return m_stopping || (!m_receiving && m_answering < m_maxAnswering);
+    });
+    if (!free || m_stopping) return false;
+    m_receiving = true;
+    return true;
+}
+
+void RadiusServer::endReceiveTurn(bool gotWork)
+{
+    {
+        std::lock_guard<std::mutex> l(m_turnMutex);
+        m_receiving = false;
+        if (gotWork) ++m_answering;
+    }
+    m_turnFree.notify_one();
+}
+
+void RadiusServer::endWork()
+{
+    {
+        std::lock_guard<std::mutex> l(m_turnMutex);
+        --m_answering;
+    }
+    m_turnFree.notify_one();
 }

@@ -6,7 +6,9 @@
 #include "RadiusServiceWorker.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -29,6 +31,12 @@ public:
 
 private:
     void work();
+    // One worker at a time waits on the socket, and only while fewer than
+    // there are processors answer: otherwise every datagram would wake an
+    // idle worker of its own and batches would shrink to one request each.
+    bool takeReceiveTurn();
+    void endReceiveTurn(bool gotWork);
+    void endWork();
 
     const ServiceLog& m_log;
     int m_fd = -1;
@@ -38,4 +46,9 @@ private:
     std::unique_ptr<RadiusShared> m_shared;
     std::unique_ptr<RadiusLogWriter> m_logWriter;
     std::vector<std::thread> m_workers;
+    std::mutex m_turnMutex;
+    std::condition_variable m_turnFree;
+    bool m_receiving = false;
+    int m_answering = 0;
+    int m_maxAnswering = 1;
 };
