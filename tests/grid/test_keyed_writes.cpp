@@ -23,6 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -406,6 +409,54 @@ TEST_P(KeyedWrites, OpenStatementHoldsNoReadTransactionAndReadsOnFromItsPlace)
 
 // A memo and an image show long text and long binary columns; bytes that are
 // no picture are refused.
+TEST_P(KeyedWrites, ExecutingAgainReadsWhatIsStoredForResultsAroundOneRowset)
+{
+    // Group g holds sizes[g] rows: none, one, and either side of a rowset of 16.
+    const int sizes[] = {0, 1, 15, 16, 17, 40};
+    db->exec("CREATE TABLE T (ID INTEGER PRIMARY KEY, GRP INTEGER, NAME VARCHAR(20))");
+    int id = 0;
+    for (int g = 0; g < int(std::size(sizes)); ++g)
+        for (int i = 0; i < sizes[g]; ++i, ++id)
+            db->exec(QStringLiteral("INSERT INTO T (ID, GRP, NAME) VALUES (%1, %2, 'n%1')").arg(id).arg(g));
+    const auto stored = [&](int g) {
+        QList<int> ids;
+        for (const QString& v : db->scalar(QStringLiteral("SELECT %1 FROM T WHERE GRP = %2")
+                                               .arg(pg() ? "COALESCE(string_agg(ID::text, ','), '')" : "COALESCE(group_concat(ID), '')")
+                                               .arg(g))
+                                    .split(',', Qt::SkipEmptyParts))
+            ids << v.toInt();
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    SQLINTEGER group = 0;
+    stmt = std::make_unique<TKeysetStmt>();
+    stmt->SetHdbc(db->dbc);
+    stmt->SetExtendedFetch(true);
+    stmt->SetRowSetSize(16);
+    stmt->SetSQL("SELECT ID, NAME FROM T WHERE GRP = ? ORDER BY ID");
+    odbc([&] { ASSERT_TRUE(stmt->Prepare() && stmt->BindParamTyped(1, SQL_C_SLONG, &group, SQL_INTEGER)); });
+    ASSERT_EQ(stmt->mode(), TKeysetStmt::Mode::Keyset) << stmt->driverCursorReason().toStdString();
+    // Every group in turn, back again, then each left after its first rowset;
+    // a row added or removed between two executions shows at the next.
+    const int order[] = {0, 1, 2, 3, 4, 5, 4, 3, 2, 1, 0, 5, 1, 5, 4, 2};
+    for (int step = 0; step < int(std::size(order)); ++step) {
+        group = order[step];
+        SCOPED_TRACE(QStringLiteral("step %1, group %2").arg(step).arg(group).toStdString());
+        if (step == 12) db->exec(QStringLiteral("INSERT INTO T (ID, GRP, NAME) VALUES (1000, 1, 'new')"));
+        if (step == 14) db->exec("DELETE FROM T WHERE ID = (SELECT MIN(ID) FROM T WHERE GRP = 4)");
+        const bool whole = step < 11;
+        QList<int> ids;
+        odbc([&] {
+            ASSERT_TRUE(stmt->Execute());
+            for (bool found = stmt->FetchFirst(); found; found = whole && stmt->FetchNext())
+                for (int i = 1; i <= int(stmt->RowsFetched()); ++i) ids << stmt->ColText(1, i).toInt();
+        });
+        const QList<int> want = stored(group);
+        EXPECT_EQ(ids, whole ? want : want.mid(0, 16));
+        if (whole) EXPECT_TRUE(stmt->EndReached());
+    }
+}
+
 TEST_P(KeyedWrites, BoundMemoAndImageShowLongData)
 {
     db->exec(pg() ? "CREATE TABLE M (ID INTEGER PRIMARY KEY, NOTE TEXT, PIC BYTEA)"

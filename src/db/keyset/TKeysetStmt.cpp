@@ -223,6 +223,7 @@ bool TKeysetStmt::BindParam(SQLUSMALLINT ParamNo, SQLSMALLINT CType, void* Data,
 void TKeysetStmt::closeCompanions()
 {
     closeCompanionStream();
+    dropProbe();
     if (m_work) {
         SQLFreeStmt(m_work, SQL_DROP);
         m_work = SQL_NULL_HSTMT;
@@ -258,6 +259,7 @@ bool TKeysetStmt::Release()
 bool TKeysetStmt::Prepare()
 {
     m_mode = Mode::Unprepared;
+    m_probeRefused = false;
     if (!THstmt::Prepare()) return false;
     m_mode = analyse() ? Mode::Keyset : Mode::DriverCursor;
     return true;
@@ -555,6 +557,73 @@ void TKeysetStmt::closeStream()
     m_streamOpen = false;
 }
 
+bool TKeysetStmt::probe()
+{
+    m_probeReady = false;
+    const int r = std::max<int>(1, m_rowSetSize);
+    // Only a statement with parameters is taken to pick out a few rows (one
+    // user's, say): a whole table that is sorted without an index would be
+    // sorted twice. Long data is read a row at a time; a comment could
+    // swallow the limit.
+    if (m_probeRefused || m_paramSpecs.isEmpty() || m_hasLongData || m_streamSql.contains(QLatin1String("--")) ||
+        m_streamSql.contains(QLatin1String("/*")))
+        return false;
+    const QString sql = m_streamSql + QStringLiteral("\nLIMIT ") + QString::number(r + 1);
+    const bool reuse = m_probe && m_probeBuf && m_probePrepared == sql && m_probeBuf->rows == r + 1 &&
+                       m_probeBuf->cols.size() == size_t(m_numCols + m_keyCols.size());
+    const auto refuse = [&] {
+        // A database without LIMIT: the stream alone from now on.
+        dropProbe();
+        m_probeRefused = true;
+        return false;
+    };
+    if (!reuse) {
+        dropProbe();
+        SQLHDBC main = m_hdbc->Handle();
+        if (!SQL_SUCCEEDED(SQLAllocStmt(main, &m_probe))) {
+            m_probe = SQL_NULL_HSTMT;
+            return refuse();
+        }
+        const QByteArray q = utf8(sql);
+        if (!SQL_SUCCEEDED(SQLPrepare(m_probe, text(q), SQLINTEGER(q.size())))) return refuse();
+        m_probeBuf = std::make_unique<Scratch>(m_columns, m_numCols, m_keyCols, r + 1);
+        if (!SQL_SUCCEEDED(m_probeBuf->bind(m_probe))) return refuse();
+        m_probePrepared = sql;
+    } else {
+        SQLFreeStmt(m_probe, SQL_RESET_PARAMS);
+    }
+    bindUserParams(m_probe);
+    SQLRETURN rc = SQLExecute(m_probe);
+    if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) return refuse();
+    m_probeBuf->fetched = 0;
+    rc = rc == SQL_NO_DATA ? rc
+                           : SQLExtendedFetch(m_probe, SQL_FETCH_NEXT, 0, &m_probeBuf->fetched, m_probeBuf->status.data());
+    if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) return refuse();
+    if (rc == SQL_NO_DATA) m_probeBuf->fetched = 0;
+    const bool whole = int(m_probeBuf->fetched) <= r;
+    // Read to its end before closing: a driver may otherwise go on from where
+    // it stopped when the statement runs again.
+    if (!whole) {
+        SQLULEN more = 0;
+        std::vector<SQLUSMALLINT> st(size_t(r + 1));
+        while (SQL_SUCCEEDED(SQLExtendedFetch(m_probe, SQL_FETCH_NEXT, 0, &more, st.data()))) {
+        }
+    }
+    SQLFreeStmt(m_probe, SQL_CLOSE);
+    m_probeReady = whole;
+    m_streamEnded = false;
+    return whole;
+}
+
+void TKeysetStmt::dropProbe()
+{
+    if (m_probe) SQLFreeStmt(m_probe, SQL_DROP);
+    m_probe = SQL_NULL_HSTMT;
+    m_probeBuf.reset();
+    m_probePrepared.clear();
+    m_probeReady = false;
+}
+
 void TKeysetStmt::closeCompanionStream()
 {
     if (m_stream) SQLFreeStmt(m_stream, SQL_DROP);
@@ -575,6 +644,7 @@ bool TKeysetStmt::Execute()
     m_at = At::Before;
     m_rowsFetched = 0;
     keepParamValues();
+    if (probe()) return true;
     ensureReader();
     try {
         openStream();
@@ -707,6 +777,25 @@ void TKeysetStmt::streamTo(qint64 last, qint64 from)
 {
     const int r = std::max<int>(1, m_rowSetSize);
     QByteArray packed;
+    // Row j of s is the next row of the result.
+    const auto take = [&](const Scratch& s, int j) {
+        const qint64 idx = m_keys.size() + 1;
+        quint64 version = 0;
+        if (from > 0 && idx >= from && idx < from + r) {
+            const int row = int(idx - from);
+            copyRow(s, j, row);
+            m_fresh[size_t(row)] = true;
+            version = rowVersion(row);
+        }
+        packKey(s, j, packed);
+        m_keys.appendPacked(packed, version);
+    };
+    if (m_probeReady && m_keys.size() < last) {
+        // The whole result, read by the probe.
+        m_probeReady = false;
+        for (int j = 0; j < int(m_probeBuf->fetched); ++j) take(*m_probeBuf, j);
+        m_streamEnded = true;
+    }
     if (!m_streamEnded && !m_streamOpen && m_keys.size() < last) resumeStream();
     while (!m_streamEnded && m_keys.size() < last) {
         SQLULEN fetched = 0;
@@ -717,18 +806,7 @@ void TKeysetStmt::streamTo(qint64 last, qint64 from)
             break;
         }
         check(rc, m_reader, m_stream);
-        for (int j = 0; j < int(fetched); ++j) {
-            const qint64 idx = m_keys.size() + 1;
-            quint64 version = 0;
-            if (from > 0 && idx >= from && idx < from + r) {
-                const int row = int(idx - from);
-                copyRow(*m_streamBuf, j, row);
-                m_fresh[size_t(row)] = true;
-                version = rowVersion(row);
-            }
-            packKey(*m_streamBuf, j, packed);
-            m_keys.appendPacked(packed, version);
-        }
+        for (int j = 0; j < int(fetched); ++j) take(*m_streamBuf, j);
         if (int(fetched) < r) {
             m_streamEnded = true;
             break;

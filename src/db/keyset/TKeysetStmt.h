@@ -100,6 +100,12 @@ private:
     void closeStream();
     // Frees the stream's statement and buffers.
     void closeCompanionStream();
+    // A result of at most one rowset is read whole, in one statement on the
+    // main connection limited to a row more than a rowset; true when it was
+    // (the stream is then not needed). A result that is longer goes to the
+    // stream, from its start.
+    bool probe();
+    void dropProbe();
     void pauseStream();
     void resumeStream();
     void streamTo(qint64 last, qint64 from);
@@ -148,6 +154,11 @@ private:
     bool m_streamOpen = false;  // m_stream has a cursor open
     QString m_streamPrepared;   // the text m_stream holds prepared, empty none
     SQLHSTMT m_work = SQL_NULL_HSTMT;
+    SQLHSTMT m_probe = SQL_NULL_HSTMT;  // on the main connection, kept prepared
+    std::unique_ptr<Scratch> m_probeBuf;
+    QString m_probePrepared;
+    bool m_probeReady = false;    // m_probeBuf holds the whole result, not yet taken
+    bool m_probeRefused = false;  // the database took no probe of this statement
     std::unique_ptr<Scratch> m_streamBuf;
     bool m_streamEnded = false;
     TKeyset m_keys;
