@@ -125,34 +125,27 @@ void TMD5::Context::transform(const quint8* block)
             | (quint32(block[4 * i + 3]) << 24);
 
     quint32 a = m_state[0], b = m_state[1], c = m_state[2], d = m_state[3];
-    for (int i = 0; i < 64; ++i) {
-        const int round = i / 16;
-        quint32 f;
-        int k;
-        switch (round) {
-        case 0:
-            f = (b & c) | (~b & d);
-            k = i;
-            break;
-        case 1:
-            f = (b & d) | (c & ~d);
-            k = (5 * i + 1) % 16;
-            break;
-        case 2:
-            f = b ^ c ^ d;
-            k = (3 * i + 5) % 16;
-            break;
-        default:
-            f = c ^ (b | ~d);
-            k = (7 * i) % 16;
-            break;
-        }
-        const quint32 next = b + rotateLeft(a + f + x[k] + T[i], Shift[round][i % 4]);
+    // One loop per round, so each step's function, word and shift are
+    // constants the compiler can unroll: digests run per RADIUS packet.
+    const auto step = [&](quint32 f, int k, int i, int shift) {
+        const quint32 next = b + rotateLeft(a + f + x[k] + T[i], shift);
         a = d;
         d = c;
         c = b;
         b = next;
-    }
+    };
+#pragma GCC unroll 16
+    for (int i = 0; i < 16; ++i)
+        step((b & c) | (~b & d), i, i, Shift[0][i % 4]);
+#pragma GCC unroll 16
+    for (int i = 16; i < 32; ++i)
+        step((b & d) | (c & ~d), (5 * i + 1) % 16, i, Shift[1][i % 4]);
+#pragma GCC unroll 16
+    for (int i = 32; i < 48; ++i)
+        step(b ^ c ^ d, (3 * i + 5) % 16, i, Shift[2][i % 4]);
+#pragma GCC unroll 16
+    for (int i = 48; i < 64; ++i)
+        step(c ^ (b | ~d), (7 * i) % 16, i, Shift[3][i % 4]);
     m_state[0] += a;
     m_state[1] += b;
     m_state[2] += c;
