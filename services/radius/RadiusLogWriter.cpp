@@ -18,6 +18,18 @@ constexpr int RetryMs = 1000;
 
 void setText(char* buf, const QString& text)
 {
+    // Names and addresses are nearly always ASCII: copied without a byte array.
+    const qsizetype n = qMin(text.size(), qsizetype(TextSize - 2));
+    const QChar* c = text.constData();
+    qsizetype i = 0;
+    while (i < n && c[i].unicode() < 0x80) {
+        buf[i] = char(c[i].unicode());
+        ++i;
+    }
+    if (i == text.size() || (i == n && n == TextSize - 2)) {
+        buf[i] = '\0';
+        return;
+    }
     const QByteArray b = text.toUtf8().left(TextSize - 2);
     std::memcpy(buf, b.constData(), size_t(b.size()));
     buf[b.size()] = '\0';

@@ -1,6 +1,7 @@
 #include "RadiusUserStore.h"
 
 #include "RadiusSchema.h"
+#include "ColumnBinding.h"
 #include "SqlText.h"
 #include "THdbc.h"
 #include "THenv.h"
@@ -40,6 +41,23 @@ QString marks(int n)
     out.reserve(n * 3);
     for (int i = 0; i < n; ++i) out += i ? QLatin1String(", ?") : QLatin1String("?");
     return out;
+}
+
+// An integer column of the current row, read from its buffer without making
+// its text; other buffer types go through the text as before.
+int colInt(THstmt* st, int n)
+{
+    ColumnBinding* c = st->ColRecord(n);
+    if (!c || c->Long || c->Indicators.empty() || c->Indicators[0] == SQL_NULL_DATA) return st->ColString(n).toInt();
+    const void* e = c->Element(0);
+    switch (c->CType) {
+    case SQL_C_SSHORT: return *static_cast<const SQLSMALLINT*>(e);
+    case SQL_C_USHORT: return *static_cast<const SQLUSMALLINT*>(e);
+    case SQL_C_SLONG: return *static_cast<const SQLINTEGER*>(e);
+    case SQL_C_STINYINT: return *static_cast<const SQLSCHAR*>(e);
+    case SQL_C_UTINYINT: return *static_cast<const SQLCHAR*>(e);
+    default: return st->ColString(n).toInt();
+    }
 }
 
 // How a database that ignores case or trailing blanks may have matched a name.
@@ -253,10 +271,10 @@ void RadiusUserStore::readBatch(const QStringList& names, RadiusUserRecord* reco
         // The logon name without rows.
         if (st->ColIsNull(2)) continue;
         RawRow r;
-        r.row.attId = st->ColString(2).toInt();
+        r.row.attId = colInt(st, 2);
         r.row.value = st->ColIsNull(3) ? QString() : st->ColString(3);
-        r.row.required = st->ColString(4).toInt() == 1;
-        r.row.fromGroup = st->ColString(6).toInt();
+        r.row.required = colInt(st, 4) == 1;
+        r.row.fromGroup = colInt(st, 6);
         r.namesGroup = r.row.fromGroup < 0 && !st->ColIsNull(5);
         raw[size_t(at)] << r;
     }
