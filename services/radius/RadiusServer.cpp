@@ -120,7 +120,8 @@ void RadiusServer::work()
             received[size_t(i)].msg_hdr.msg_namelen = sizeof(sockaddr_in);
         }
         if (!takeReceiveTurn()) continue;
-        // Sleeps for the first datagram (or the receive time-out), then takes what is there.
+        // Sleeps for the first datagram (or the receive time-out), then takes what is there;
+        // with MSG_TRUNC a datagram longer than its slot reports its real length.
         const int n = ::recvmmsg(m_fd, received.data(), Burst, MSG_WAITFORONE | MSG_TRUNC, nullptr);
         endReceiveTurn(n > 0);
         if (n <= 0) continue;
@@ -153,8 +154,8 @@ void RadiusServer::work()
         }
         for (int done = 0; done < answers;) {
             const int k = ::sendmmsg(m_fd, sent.data() + done, unsigned(answers - done), 0);
-            if (k <= 0) break;  // a full send buffer: the NAS sends again
-            done += k;
+            // An answer that cannot be sent is lost alone (its NAS sends again), not the ones after it.
+            done += k > 0 ? k : 1;
         }
         endWork();
     }
