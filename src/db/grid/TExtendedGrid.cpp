@@ -27,7 +27,10 @@ TExtendedGrid::TExtendedGrid(QWidget* parent) : QTableView(parent)
     m_model->setFixedCols(m_fixedCols);
     m_model->setShape(0, 1);  // the fixed column; the column list and the data add the rest
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { onScrolled(); });
-    const auto forget = [this] { m_applied.assign(m_applied.size(), kNotApplied); };
+    const auto forget = [this] {
+        m_applied.assign(m_applied.size(), kNotApplied);
+        m_headerLook.clear();
+    };
     connect(m_model, &QAbstractItemModel::modelReset, this, forget);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical) {
         if (logical >= 0 && size_t(logical) < m_applied.size()) m_applied[size_t(logical)] = kNotApplied;
@@ -51,7 +54,22 @@ void TExtendedGrid::applyColumns()
         setColumnHidden(c, col.Width <= 0);
         m_applied[size_t(c)] = col.Width;
     }
-    m_model->headerChanged();
+    // The header reads its titles again only when one of them looks different.
+    QString look;
+    for (int c = 0; c < ColCount(); ++c) {
+        const TColumn& col = m_columns.at(c);
+        const TFontRecord& f = col.TitleFont;
+        look += col.Title + QChar(0x1f) + f.Color + QChar(0x1f) + f.Name + QChar(0x1f);
+        for (int v : {col.TitleTextMode, col.TitleAlignment, col.TitleLayout, col.TitleBevelInner,
+                      col.TitleBevelOuter, col.TitleBorderWidth, col.TitleBevelWidth, f.Height, f.Pitch, f.Size,
+                      int(f.Bold) | int(f.Italic) << 1 | int(f.Underline) << 2 | int(f.StrikeOut) << 3})
+            look += QString::number(v) + QChar(0x1f);
+        look += QChar(0x1e);
+    }
+    if (look != m_headerLook) {
+        m_headerLook = look;
+        m_model->headerChanged();
+    }
     viewport()->update();
 }
 

@@ -97,6 +97,7 @@ private:
     TColumns m_columns;
     TGridModel* m_model;
     std::vector<int> m_applied;  // per grid column: the Width its section shows
+    QString m_headerLook;        // the titles and their looks the header shows
     int m_fixedRows = 1;
     int m_fixedCols = 1;
     int m_defaultRowHeight = 19;

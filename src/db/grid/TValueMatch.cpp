@@ -25,6 +25,8 @@ QString TValueMatch::trimRight(const QString& s)
 
 bool TValueMatch::matches(const QString& a, const QString& b)
 {
+    // The same text is the same number too, unless it is not one (nan).
+    if (a == b && !a.contains(QLatin1Char('n'), Qt::CaseInsensitive)) return true;
     double x = 0, y = 0;
     if (toNumber(a, x) && toNumber(b, y)) return x == y;
     return trimRight(a).toUpper() == trimRight(b).toUpper();
