@@ -10,6 +10,7 @@
 
 #include <QHostAddress>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 #include <netinet/in.h>
@@ -22,6 +23,11 @@
 namespace {
 constexpr int PollMs = 200;  // how soon a worker sees a stop
 }
+
+struct RadiusServer::TurnWaiter {
+    std::condition_variable wake;
+    bool given = false;
+};
 
 RadiusServer::RadiusServer(const ServiceLog& log) : m_log(log) {}
 
@@ -86,7 +92,10 @@ bool RadiusServer::start(int socketFd, int threads, QString* reason)
 void RadiusServer::stop()
 {
     m_stopping = true;
-    m_turnFree.notify_all();
+    {
+        std::lock_guard<std::mutex> l(m_turnMutex);
+        for (TurnWaiter* w : m_idle) w->wake.notify_one();
+    }
     for (std::thread& t : m_workers)
         if (t.joinable()) t.join();
     m_workers.clear();
@@ -110,6 +119,7 @@ void RadiusServer::work()
     std::vector<mmsghdr> received(Burst), sent(Burst);
     std::vector<RadiusAuthenticator::Datagram> batch;
     batch.reserve(Burst);
+    TurnWaiter turn;
     while (!m_stopping) {
         for (int i = 0; i < Burst; ++i) {
             in[size_t(i)] = {buffers.data() + size_t(i) * slotSize, slotSize};
@@ -119,7 +129,7 @@ void RadiusServer::work()
             received[size_t(i)].msg_hdr.msg_name = &from[size_t(i)];
             received[size_t(i)].msg_hdr.msg_namelen = sizeof(sockaddr_in);
         }
-        if (!takeReceiveTurn()) continue;
+        if (!takeReceiveTurn(turn)) continue;
         // Sleeps for the first datagram (or the receive time-out), then takes what is there;
         // with MSG_TRUNC a datagram longer than its slot reports its real length.
         const int n = ::recvmmsg(m_fd, received.data(), Burst, MSG_WAITFORONE | MSG_TRUNC, nullptr);
@@ -161,32 +171,40 @@ void RadiusServer::work()
     }
 }
 
-bool RadiusServer::takeReceiveTurn()
+bool RadiusServer::takeReceiveTurn(TurnWaiter& me)
 {
     std::unique_lock<std::mutex> l(m_turnMutex);
-    const bool free = m_turnFree.wait_for(l, std::chrono::milliseconds(PollMs), [this] {
-        return m_stopping || (!m_receiving && m_answering < m_maxAnswering);
-    });
-    if (!free || m_stopping) return false;
-    m_receiving = true;
-    return true;
+    if (m_stopping) return false;
+    if (!m_receiving && m_answering < m_maxAnswering) {
+        m_receiving = true;
+        return true;
+    }
+    me.given = false;
+    m_idle.push_back(&me);
+    me.wake.wait_for(l, std::chrono::milliseconds(PollMs), [&] { return me.given || m_stopping.load(); });
+    if (!me.given) m_idle.erase(std::find(m_idle.begin(), m_idle.end(), &me));
+    return me.given && !m_stopping;
 }
 
+// The turn is handed on only when the receiver got work: a worker ending its
+// work takes a free turn itself, without waking anybody.
 void RadiusServer::endReceiveTurn(bool gotWork)
 {
-    {
-        std::lock_guard<std::mutex> l(m_turnMutex);
-        m_receiving = false;
-        if (gotWork) ++m_answering;
+    std::lock_guard<std::mutex> l(m_turnMutex);
+    m_receiving = false;
+    if (!gotWork) return;
+    ++m_answering;
+    if (m_answering < m_maxAnswering && !m_idle.empty()) {
+        TurnWaiter* next = m_idle.back();
+        m_idle.pop_back();
+        next->given = true;
+        m_receiving = true;
+        next->wake.notify_one();
     }
-    m_turnFree.notify_one();
 }
 
 void RadiusServer::endWork()
 {
-    {
-        std::lock_guard<std::mutex> l(m_turnMutex);
-        --m_answering;
-    }
-    m_turnFree.notify_one();
+    std::lock_guard<std::mutex> l(m_turnMutex);
+    --m_answering;
 }

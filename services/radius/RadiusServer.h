@@ -34,7 +34,10 @@ private:
     // One worker at a time waits on the socket, and only while fewer than
     // there are processors answer: otherwise every datagram would wake an
     // idle worker of its own and batches would shrink to one request each.
-    bool takeReceiveTurn();
+    // The turn goes to the worker idle the shortest time, so the same few
+    // stay busy with warm connections and the rest sleep.
+    struct TurnWaiter;
+    bool takeReceiveTurn(TurnWaiter& me);
     void endReceiveTurn(bool gotWork);
     void endWork();
 
@@ -47,7 +50,7 @@ private:
     std::unique_ptr<RadiusLogWriter> m_logWriter;
     std::vector<std::thread> m_workers;
     std::mutex m_turnMutex;
-    std::condition_variable m_turnFree;
+    std::vector<TurnWaiter*> m_idle;  // the most recently idle last
     bool m_receiving = false;
     int m_answering = 0;
     int m_maxAnswering = 1;
