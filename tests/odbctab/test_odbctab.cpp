@@ -10,9 +10,11 @@
 #include "TODBCTab.h"
 #include "TODBCTables.h"
 #include "TRadOEDM.h"
+#include "THdbc.h"
 #include "THstmt.h"
 #include "TestEnv.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -248,6 +250,57 @@ TEST_P(ODBCTabTest, AnUnreachableLogonSourceIsShownAndTheValuesStayWritten)
     EXPECT_EQ(odbc("NameTable"), "");
     EXPECT_EQ(odbc("RADIUSDS"), radius);
     EXPECT_EQ(dm.Hdbc1->DataSource(), radius);
+}
+
+TEST_P(ODBCTabTest, ASourceWithoutTablesShowsNoneAndARefusedCatalogueShowsTheDriversDiagnostic)
+{
+    const QString tag = QString::number(int(GetParam()));
+    const QString empty = TestEnv::makeDsn(GetParam(), "TabEmpty" + tag);
+    // PostgreSQL can refuse the catalogue itself: a logon that may not read
+    // the table of tables (a superuser always may) in a database of its own.
+    QString refused, who;
+    if (GetParam() == TestDriver::PostgreSQL) {
+        refused = TestEnv::makeDsn(GetParam(), "TabNoCatalogue" + tag);
+        who = QStringLiteral("qrs_nocatalogue_%1").arg(QCoreApplication::applicationPid());
+        TestEnv::exec(refused, "DROP ROLE IF EXISTS " + who);
+        TestEnv::exec(refused, "CREATE ROLE " + who + " LOGIN");
+        TestEnv::exec(refused, "REVOKE SELECT ON pg_catalog.pg_class FROM PUBLIC");
+    }
+    struct DropRole {
+        QString dsn, who;
+        ~DropRole()
+        {
+            if (!who.isEmpty()) TestEnv::exec(dsn, "DROP ROLE IF EXISTS " + who);
+        }
+    } dropRole{refused, who};
+
+    ScriptedDialogs dialogs;
+    TRadOEDM dm;
+    TODBCTab tab(dm);
+    tab.show();
+    QTest::keyClicks(tab.NameDBNameEdit, logonName());
+    pick(tab.NameSource, empty);
+    EXPECT_TRUE(dialogs.shown().isEmpty()) << dialogs.lastText().toStdString();
+    EXPECT_EQ(tab.ODBCTables1->topLevelItemCount(), 0);
+    if (refused.isEmpty()) return;  // SQLite lists the tables of any file it opens
+
+    tab.NameDBNameEdit->clear();
+    QTest::keyClicks(tab.NameDBNameEdit, who);
+    pick(tab.NameSource, refused);
+    EXPECT_EQ(tab.ODBCTables1->topLevelItemCount(), 0);
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(dialogs.shown()[0].icon, Dialogs::Error);
+    // The driver's own words, not the exception's "Unable to determine table names".
+    EXPECT_FALSE(dialogs.lastText().isEmpty());
+    EXPECT_NE(dialogs.lastText(), "Unable to determine table names");
+    EXPECT_NE(dialogs.lastText(), "ODBC Error");
+    // The logon itself is taken: it was the catalogue that was refused.
+    THdbc logon;
+    logon.SetHenv(dm.Henv1);
+    logon.SetDataSource(refused);
+    logon.SetUserName(who);
+    EXPECT_TRUE(logon.Connect());
+    logon.Release();
 }
 
 QRS_BOTH_DRIVERS(ODBCTabTest);
