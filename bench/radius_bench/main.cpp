@@ -20,6 +20,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -217,6 +219,7 @@ void benchOne(const QString& dsn, const Options& o, const std::vector<QByteArray
     configure(dsn);
 
     ServiceLog log(QStringLiteral("radius_bench"));
+    const qint64 logStart = QFileInfo(log.file()).size();
     RadiusServer server(log);
     sockaddr_in address{};
     const int fd = udpSocket(&address);
@@ -230,6 +233,12 @@ void benchOne(const QString& dsn, const Options& o, const std::vector<QByteArray
     const double flushSeconds = flush.nsecsElapsed() / 1e9;
     const double cpu = processCpuSeconds() - cpuBefore;
 
+    // Whatever went wrong in the service while it was measured (a log row
+    // not written, a database that was away) is shown with the figures.
+    QFile serviceLog(log.file());
+    if (serviceLog.open(QIODevice::ReadOnly) && serviceLog.seek(qMax<qint64>(0, logStart)))
+        for (const QByteArray& line : serviceLog.readAll().split('\n'))
+            if (line.contains("cannot") || line.contains("log rows")) std::printf("  service log: %s\n", line.constData());
     RawOdbc db(dsn);
     const QString logged = db.scalar("SELECT COUNT(*) FROM REQLOG");
     std::printf("  %d answered (%d accepted) in %.3f s: %.0f requests/s, %d thread(s); "
