@@ -174,11 +174,7 @@ void RadiusAuthenticator::answerBatch(std::vector<Datagram>& batch)
     for (size_t i = 0; i < batch.size(); ++i) {
         Request r;
         r.slot = int(i);
-        if (!admit(batch[i], r)) continue;
-        // A retransmission that came with its first copy gets the same answer.
-        for (const Request& w : waiting)
-            if (w.key == r.key) r.copyOf = w.slot;
-        waiting.push_back(std::move(r));
+        if (admit(batch[i], r, waiting)) waiting.push_back(std::move(r));
     }
     if (waiting.empty()) return;
 
@@ -227,7 +223,7 @@ void RadiusAuthenticator::answerBatch(std::vector<Datagram>& batch)
     }
 }
 
-bool RadiusAuthenticator::admit(Datagram& d, Request& r)
+bool RadiusAuthenticator::admit(Datagram& d, Request& r, const std::vector<Request>& earlier)
 {
     const QByteArray& datagram = d.bytes;
     const quint16 port = d.port;
@@ -295,6 +291,12 @@ bool RadiusAuthenticator::admit(Datagram& d, Request& r)
         d.answer = *again;
         return false;
     }
+    // A retransmission that came with its first copy gets the same answer.
+    for (const Request& e : earlier)
+        if (e.key == r.key) {
+            r.copyOf = e.slot;
+            return true;
+        }
     if (m_shared.settings.logRequests && m_shared.logWriter) {
         // The NAS port when the NAS names one, else the request's UDP port.
         const QByteArray nasPort = r.packet.value(RadiusPacket::NasPort);

@@ -78,8 +78,9 @@ public:
 
 private:
     struct Request;
-    // False when the datagram is answered (or dropped) without the database.
-    bool admit(Datagram& d, Request& r);
+    // False when the datagram is answered (or dropped) without the database;
+    // earlier: the batch's requests admitted before it.
+    bool admit(Datagram& d, Request& r, const std::vector<Request>& earlier);
     QByteArray answer(Request& r, const RadiusUserRecord& user);
     QByteArray reject(Request& r, ErrorId id, const QString& why);
     QByteArray accept(Request& r, const QList<RadiusAttributeRow>& rows, const QString& method);

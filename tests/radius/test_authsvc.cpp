@@ -226,6 +226,7 @@ TEST_P(AuthService, RequestsArrivingTogetherEachGetTheirOwnUsersAnswer)
     }
     ASSERT_NO_FATAL_FAILURE(stopService());
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM ACCLOG"), QString::number(Users));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM REQLOG"), QString::number(cases.size())) << "a retransmission is no new request";
 }
 
 TEST_P(AuthService, CheckItemsMustBeInTheRequest)
