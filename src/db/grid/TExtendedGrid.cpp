@@ -39,6 +39,9 @@ TExtendedGrid::TExtendedGrid(QWidget* parent) : QTableView(parent)
 
 TExtendedGrid::~TExtendedGrid() = default;
 
+TExtendedGrid::CellBatch::CellBatch(TExtendedGrid& g) : m_model(g.m_model) { m_model->beginBatch(); }
+TExtendedGrid::CellBatch::~CellBatch() { m_model->endBatch(); }
+
 void TExtendedGrid::applyColumns()
 {
     // Every described column is a grid column.
@@ -55,19 +58,18 @@ void TExtendedGrid::applyColumns()
         m_applied[size_t(c)] = col.Width;
     }
     // The header reads its titles again only when one of them looks different.
-    QString look;
+    std::vector<TitleLook> look;
+    look.reserve(size_t(ColCount()));
     for (int c = 0; c < ColCount(); ++c) {
         const TColumn& col = m_columns.at(c);
         const TFontRecord& f = col.TitleFont;
-        look += col.Title + QChar(0x1f) + f.Color + QChar(0x1f) + f.Name + QChar(0x1f);
-        for (int v : {col.TitleTextMode, col.TitleAlignment, col.TitleLayout, col.TitleBevelInner,
-                      col.TitleBevelOuter, col.TitleBorderWidth, col.TitleBevelWidth, f.Height, f.Pitch, f.Size,
-                      int(f.Bold) | int(f.Italic) << 1 | int(f.Underline) << 2 | int(f.StrikeOut) << 3})
-            look += QString::number(v) + QChar(0x1f);
-        look += QChar(0x1e);
+        look.push_back({col.Title, f.Color, f.Name,
+                        {col.TitleTextMode, col.TitleAlignment, col.TitleLayout, col.TitleBevelInner,
+                         col.TitleBevelOuter, col.TitleBorderWidth, col.TitleBevelWidth, f.Height, f.Pitch, f.Size,
+                         int(f.Bold) | int(f.Italic) << 1 | int(f.Underline) << 2 | int(f.StrikeOut) << 3}});
     }
     if (look != m_headerLook) {
-        m_headerLook = look;
+        m_headerLook = std::move(look);
         m_model->headerChanged();
     }
     viewport()->update();

@@ -8,6 +8,7 @@
 #include "TColumn.h"
 
 #include <QTableView>
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -88,6 +89,17 @@ protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
     TGridModel* gridModel() const { return m_model; }
+    // For its life, cells set are told to the view once, as the rows they span.
+    class CellBatch {
+    public:
+        explicit CellBatch(TExtendedGrid& g);
+        ~CellBatch();
+        CellBatch(const CellBatch&) = delete;
+        CellBatch& operator=(const CellBatch&) = delete;
+
+    private:
+        TGridModel* m_model;
+    };
     bool isDataCell(int col, int row) const;
 
 private:
@@ -97,7 +109,17 @@ private:
     TColumns m_columns;
     TGridModel* m_model;
     std::vector<int> m_applied;  // per grid column: the Width its section shows
-    QString m_headerLook;        // the titles and their looks the header shows
+    // A title as the header shows it.
+    struct TitleLook {
+        QString title, color, face;
+        std::array<int, 11> values;
+        bool operator==(const TitleLook& o) const
+        {
+            return values == o.values && title == o.title && color == o.color && face == o.face;
+        }
+        bool operator!=(const TitleLook& o) const { return !(*this == o); }
+    };
+    std::vector<TitleLook> m_headerLook;  // the titles the header shows
     int m_fixedRows = 1;
     int m_fixedCols = 1;
     int m_defaultRowHeight = 19;

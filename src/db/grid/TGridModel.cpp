@@ -86,8 +86,21 @@ void TGridModel::setShape(int rows, int cols)
 
 void TGridModel::changed(int col, int row)
 {
+    if (m_batch > 0) {
+        m_batchFirst = m_batchFirst < 0 ? row : qMin(m_batchFirst, row);
+        m_batchLast = qMax(m_batchLast, row);
+        return;
+    }
     const QModelIndex i = index(row, col);
     emit dataChanged(i, i);
+}
+
+void TGridModel::endBatch()
+{
+    if (m_batch > 0 && --m_batch > 0) return;
+    const int first = m_batchFirst, last = m_batchLast;
+    m_batchFirst = m_batchLast = -1;
+    if (first >= 0) rowsChanged(first, last);
 }
 
 void TGridModel::rowsChanged(int first, int last)

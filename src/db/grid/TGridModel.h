@@ -33,6 +33,10 @@ public:
     const Cell& cell(int col, int row) const { return m_rows.at(row).at(col); }
     void changed(int col, int row);
     void rowsChanged(int first, int last);
+    // Between the two, changed cells are told to the view once, at the end,
+    // as the rows they span.
+    void beginBatch() { ++m_batch; }
+    void endBatch();
     void headerChanged() { emit headerDataChanged(Qt::Horizontal, 0, m_cols - 1); }
     // Moves count rows from `from` to `to` (texts and states); rows left behind
     // are cleared.
@@ -45,4 +49,6 @@ private:
     int m_cols = 0;
     int m_fixedCols = 0;
     bool m_editable = true;
+    int m_batch = 0;
+    int m_batchFirst = -1, m_batchLast = -1;  // rows changed in the batch
 };

@@ -184,6 +184,7 @@ void TOEGrid::fillCells(int k)
 {
     const int fetched = int(m_stmt->RowsFetched());
     const int fc = FixedCols();
+    CellBatch batch(*this);
     for (int i = 0; i < fetched && k + i <= m_m; ++i) {
         const int record = k + i;
         const int row = gridRow(record);
