@@ -119,6 +119,10 @@ void RadiusServer::work()
     std::vector<mmsghdr> received(Burst), sent(Burst);
     std::vector<RadiusAuthenticator::Datagram> batch;
     batch.reserve(Burst);
+    // What is waiting is shared among the workers that may answer at once,
+    // so they work side by side (a database server's round trips overlap)
+    // instead of one taking everything while the others have nothing.
+    const int take = qMin(Burst, qMax(16, Burst / m_maxAnswering));
     TurnWaiter turn;
     while (!m_stopping) {
         for (int i = 0; i < Burst; ++i) {
@@ -132,7 +136,7 @@ void RadiusServer::work()
         if (!takeReceiveTurn(turn)) continue;
         // Sleeps for the first datagram (or the receive time-out), then takes what is there;
         // with MSG_TRUNC a datagram longer than its slot reports its real length.
-        const int n = ::recvmmsg(m_fd, received.data(), Burst, MSG_WAITFORONE | MSG_TRUNC, nullptr);
+        const int n = ::recvmmsg(m_fd, received.data(), unsigned(take), MSG_WAITFORONE | MSG_TRUNC, nullptr);
         endReceiveTurn(n > 0);
         if (n <= 0) continue;
         batch.clear();
