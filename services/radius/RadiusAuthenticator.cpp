@@ -150,21 +150,11 @@ bool RadiusAuthenticator::ensureClients()
     }
 }
 
-QByteArray RadiusAuthenticator::handle(const QByteArray& datagram, const QHostAddress& from, quint16 port)
-{
-    std::vector<Datagram> one(1);
-    one[0].bytes = datagram;
-    one[0].address = from.toIPv4Address();
-    one[0].port = port;
-    handleBatch(one);
-    return one[0].answer;
-}
-
 void RadiusAuthenticator::handleBatch(std::vector<Datagram>& batch)
 {
     m_batchTime = QDateTime::currentDateTimeUtc();
     answerBatch(batch);
-    if (!m_logRows.empty()) m_shared.logWriter->addAll(m_logRows);
+    if (!m_logRows.empty() && m_shared.logWriter) m_shared.logWriter->addAll(m_logRows);
 }
 
 void RadiusAuthenticator::answerBatch(std::vector<Datagram>& batch)

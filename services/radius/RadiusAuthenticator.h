@@ -73,11 +73,10 @@ public:
     // Answers datagrams that arrived together; their users are read from the
     // database in one go.
     void handleBatch(std::vector<Datagram>& batch);
-    // The datagram to send back, or empty for no answer.
-    QByteArray handle(const QByteArray& datagram, const QHostAddress& from, quint16 port);
 
 private:
     struct Request;
+    void answerBatch(std::vector<Datagram>& batch);
     // False when the datagram is answered (or dropped) without the database;
     // earlier: the batch's requests admitted before it.
     bool admit(Datagram& d, Request& r, const std::vector<Request>& earlier);
@@ -89,7 +88,6 @@ private:
     bool checkItemsHold(const Request& r, const QList<RadiusAttributeRow>& rows, QString* failed) const;
     bool ensureClients();
     void logError(const Request& r, ErrorId id, const QString& why);
-    void answerBatch(std::vector<Datagram>& batch);
     // Keeps one log row of the request for the log writer (the caller checks
     // the row's switch); a batch's rows are handed over together.
     void writeLog(RadiusLogRow::Kind kind, const Request& r, const QString& text, int port = 0, int errorId = 0);

@@ -316,14 +316,6 @@ void RadiusUserStore::expand(const QList<RawRow>& raw, QList<RadiusAttributeRow>
     }
 }
 
-bool RadiusUserStore::lookup(const QString& user, QList<RadiusAttributeRow>* rows)
-{
-    std::vector<RadiusUserRecord> records;
-    lookupMany(QStringList{user}, &records);
-    *rows = records.front().rows;
-    return records.front().found;
-}
-
 void RadiusUserStore::lookupMany(const QStringList& users, std::vector<RadiusUserRecord>* records)
 {
     guarded([&] {

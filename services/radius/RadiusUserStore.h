@@ -53,8 +53,6 @@ public:
     static constexpr int MaxBatch = 64;
 
     QList<RadiusClient> loadClients();
-    // False when the logon name is not in the logon-name table.
-    bool lookup(const QString& user, QList<RadiusAttributeRow>* rows);
     // One record per name, in order, read now (never kept between calls).
     void lookupMany(const QStringList& users, std::vector<RadiusUserRecord>* records);
 
