@@ -171,6 +171,9 @@ TEST_P(LogonTab, ThePasswordEditorShowsThePlainValueAndStoresItsStoredForm)
         addUser("bob");
         addUserRow("bob", 2, EncryptAttributeValue("old pw", password));
         addUserRow("bob", 1, "bob");
+        addUser("eve");
+        addUserRow("eve", 2, EncryptAttributeValue("eve pw", password));
+        addUserRow("eve", 1, "eve");
         openForm();
         showLogonPage();
         const int row = gridRow("USER-PASSWORD");
@@ -185,6 +188,14 @@ TEST_P(LogonTab, ThePasswordEditorShowsThePlainValueAndStoresItsStoredForm)
         QTest::keyClick(tab()->PasswordEdit, Qt::Key_Return);
         EXPECT_FALSE(tab()->PasswordEdit->isVisible());
         EXPECT_EQ(userValue("bob", 2), EncryptAttributeValue("new pw", password));
+
+        // The next user has as many rows: choosing the same cell shows that user's password.
+        tab()->OEDBNavigator1->BtnClick(nbNext);
+        ASSERT_EQ(tab()->LogonName(), "eve");
+        EXPECT_FALSE(tab()->PasswordEdit->isVisible());
+        g->setCurrentIndex(g->model()->index(row - g->FixedRows(), TLogonTab::ValueCol));
+        ASSERT_TRUE(tab()->PasswordEdit->isVisible());
+        EXPECT_EQ(tab()->PasswordEdit->text(), "eve pw");
 
         // Another column, or another attribute, gets no overlay.
         g->setCurrentIndex(g->model()->index(gridRow("USER-NAME") - g->FixedRows(), TLogonTab::ValueCol));

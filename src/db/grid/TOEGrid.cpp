@@ -415,6 +415,8 @@ void TOEGrid::adjustWindow()
         // The window's M rows only when the first block is full: a result of
         // one block sets its rows once (none changes when they stay as many).
         setRowCount(f + (fetched >= m_r ? m_m : qMax(fetched, 1)));
+        // A new result has no current cell, also when its rows stay as many.
+        selectionModel()->clear();
         setTopRow(f);
         m_firstBlock = m_blocks = 1;
         if (found) {
