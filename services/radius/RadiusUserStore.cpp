@@ -246,13 +246,12 @@ void RadiusUserStore::readBatch(const QStringList& names, RadiusUserRecord* reco
     for (int i = 0; i < n; ++i) slot.insert(names.at(i), i);
     std::vector<QList<RawRow>> raw(static_cast<size_t>(n));
     std::vector<bool> found(size_t(n), false);
-    QStringList unmatched;  // names the database gave back that were not asked for as such
+    QStringList returned;  // every name the database gave back
     // With one name asked, whatever the database matched is that user's.
     const auto slotOf = [&](const QString& name) {
         if (n == 1) return 0;
-        const int at = slot.value(name, -1);
-        if (at < 0) unmatched << name;
-        return at;
+        returned << name;
+        return slot.value(name, -1);
     };
     if (!d.oneSource) {
         THstmt* st = batchStatement(true, k);
@@ -278,15 +277,17 @@ void RadiusUserStore::readBatch(const QStringList& names, RadiusUserRecord* reco
         r.namesGroup = r.row.fromGroup < 0 && !st->ColIsNull(5);
         raw[size_t(at)] << r;
     }
-    QSet<QString> looseUnmatched;
-    for (const QString& u : unmatched) looseUnmatched.insert(loose(u));
+    QSet<QString> looseReturned;  // made only when a name was not found
     for (int i = 0; i < n; ++i) {
         const QString& name = names.at(i);
         // The database may compare names otherwise than byte for byte (case,
-        // trailing blanks), or the name was cut to fit: such a user gets a
-        // statement of its own, as when it came alone.
+        // trailing blanks), or the name was cut to fit: a user not found as
+        // asked whose name resembles one given back gets a statement of its
+        // own, as when it came alone.
+        if (n > 1 && !found[size_t(i)] && looseReturned.isEmpty())
+            for (const QString& r : returned) looseReturned.insert(loose(r));
         if (n > 1 && !found[size_t(i)]
-            && (name.toUtf8().size() >= TextSize || looseUnmatched.contains(loose(name)))) {
+            && (name.toUtf8().size() >= TextSize || looseReturned.contains(loose(name)))) {
             readBatch(QStringList{name}, &records[i]);
             continue;
         }

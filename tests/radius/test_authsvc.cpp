@@ -276,6 +276,27 @@ TEST_P(AuthService, LogonNamesComeFromTheirOwnDataSource)
     for (int id = 1; id <= 4; ++id) EXPECT_EQ(quint8(answers.at(id).front()[0]), expected[id - 1]) << "request " << id;
 }
 
+TEST_P(AuthService, ALogonTableThatIgnoresCaseFindsTheSameUsersTogetherAsAlone)
+{
+    // SQLite compares this table's names without regard to case; the
+    // driver-neutral part of the rule is in the test above.
+    if (GetParam() != TestDriver::SQLite) GTEST_SKIP() << "a case-blind key column is SQLite's COLLATE NOCASE";
+    TestEnv::exec(dsn, "CREATE TABLE USERS (LOGIN VARCHAR(255) COLLATE NOCASE NOT NULL PRIMARY KEY)");
+    TestEnv::exec(dsn, "INSERT INTO USERS (LOGIN) VALUES ('carol')");
+    setValue("ODBC", "NameTable", "USERS");
+    setValue("ODBC", "NameCol", "LOGIN");
+    addUser("carol", {{2, "pw", 1}});
+    ASSERT_NO_FATAL_FAILURE(startService());
+    EXPECT_EQ(radclient({"User-Name = CAROL", "User-Password = pw"}).reply, "Access-Accept");
+    // Enough of them that both spellings meet in one batch.
+    std::vector<QByteArray> datagrams;
+    for (int id = 0; id < 40; ++id)
+        datagrams.push_back(papRequest(id % 2 ? "CAROL" : "carol", "pw", Secret, true, {}, id).wire);
+    const std::map<int, QList<QByteArray>> answers = burst(datagrams);
+    ASSERT_EQ(answers.size(), datagrams.size());
+    for (const auto& [id, a] : answers) EXPECT_EQ(quint8(a.front()[0]), RadiusPacket::AccessAccept) << "request " << id;
+}
+
 TEST_P(AuthService, OnlyKnownUnblockedNasClientsWithTheirSecretAreAnswered)
 {
     addUser("bob", {{2, "pw", 1}});
