@@ -246,12 +246,15 @@ void RadiusUserStore::readBatch(const QStringList& names, RadiusUserRecord* reco
     for (int i = 0; i < n; ++i) slot.insert(names.at(i), i);
     std::vector<QList<RawRow>> raw(static_cast<size_t>(n));
     std::vector<bool> found(size_t(n), false);
-    QStringList returned;  // every name the database gave back
+    QStringList returned;    // every name the database gave back
+    QSet<QString> strays;    // those not asked for as such, loosely
     // With one name asked, whatever the database matched is that user's.
     const auto slotOf = [&](const QString& name) {
         if (n == 1) return 0;
         returned << name;
-        return slot.value(name, -1);
+        const int at = slot.value(name, -1);
+        if (at < 0) strays.insert(loose(name));
+        return at;
     };
     if (!d.oneSource) {
         THstmt* st = batchStatement(true, k);
@@ -281,13 +284,17 @@ void RadiusUserStore::readBatch(const QStringList& names, RadiusUserRecord* reco
     for (int i = 0; i < n; ++i) {
         const QString& name = names.at(i);
         // The database may compare names otherwise than byte for byte (case,
-        // trailing blanks), or the name was cut to fit: a user not found as
-        // asked whose name resembles one given back gets a statement of its
-        // own, as when it came alone.
+        // trailing blanks; the logon-name table and ATTUSEDB may spell a user
+        // differently), or the name was cut to fit: a user not found as asked
+        // whose name resembles one given back, or who may own rows given back
+        // under another spelling, gets a statement of its own, as when it
+        // came alone.
         if (n > 1 && !found[size_t(i)] && looseReturned.isEmpty())
             for (const QString& r : returned) looseReturned.insert(loose(r));
-        if (n > 1 && !found[size_t(i)]
-            && (name.toUtf8().size() >= TextSize || looseReturned.contains(loose(name)))) {
+        const bool alone = n > 1
+                           && (name.toUtf8().size() >= TextSize || (!strays.isEmpty() && strays.contains(loose(name)))
+                               || (!found[size_t(i)] && looseReturned.contains(loose(name))));
+        if (alone) {
             readBatch(QStringList{name}, &records[i]);
             continue;
         }
