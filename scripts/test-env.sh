@@ -4,7 +4,8 @@
 #                             odbcinst.ini (CommLog=1, a missing [SQLite] library) plays no part
 #   DIR/pg-dir                names the throwaway PostgreSQL cluster on a unix socket; the
 #                             cluster itself lives in a mktemp folder under /tmp, where the
-#                             postgres account can reach it and the socket path stays short
+#                             postgres account can reach it and the socket path stays short;
+#                             stop removes it, so the databases the tests make never pile up
 # test-env.sh start DIR | stop DIR
 set -euo pipefail
 cmd=${1:?start|stop}
@@ -13,7 +14,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
 # The cluster's folder is made afresh with mktemp (never a guessable name) and
-# named in DIR/pg-dir, so later runs reuse it while it is still the one we made.
+# named in DIR/pg-dir, so the next run takes over a cluster left by a run that
+# ended without its stop (and its stop removes it).
 pgdir=
 if [ -f "$dir/pg-dir" ]; then
   old=$(cat "$dir/pg-dir")
@@ -34,7 +36,11 @@ start)
   echo "test environment ready in $dir"
   ;;
 stop)
-  [ -z "$pgdir" ] || "$here/pg-cluster.sh" stop "$pgdir"
+  if [ -n "$pgdir" ]; then
+    "$here/pg-cluster.sh" stop "$pgdir"
+    rm -rf -- "$pgdir"
+  fi
+  rm -f "$dir/pg-dir"
   ;;
 *) echo "usage: $0 start|stop DIR" >&2; exit 2 ;;
 esac

@@ -2,7 +2,6 @@
 
 #include "SchemaInstaller.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -18,9 +17,12 @@ QString sourceDir()
 }  // namespace
 
 BenchSources::BenchSources()
-    // Under /tmp itself: the postgres account must reach the cluster when run as root.
-    : m_pgDir(QStringLiteral("/tmp/qrs-bench-pg-%1").arg(QCoreApplication::applicationPid()))
+    // Under /tmp itself: the postgres account must reach the cluster when run as
+    // root. A fresh folder of its own, never a name another account could guess
+    // and make first.
+    : m_pgFolder(QStringLiteral("/tmp/qrs-bench-pg.XXXXXX")), m_pgDir(m_pgFolder.path())
 {
+    if (!m_pgFolder.isValid()) throw std::runtime_error("cannot make the PostgreSQL cluster's folder");
 }
 
 BenchSources::~BenchSources()

@@ -32,6 +32,7 @@ private:
     void writeSource(const QString& name, const QMap<QString, QString>& keys);
 
     QTemporaryDir m_dir;
+    QTemporaryDir m_pgFolder;
     QString m_pgDir;
     bool m_pgStarted = false;
     bool m_driversSet = false;
