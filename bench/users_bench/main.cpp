@@ -236,7 +236,7 @@ int main(int argc, char** argv)
     QTemporaryDir instance;
     qputenv("QRS_INSTANCE_DIR", instance.path().toUtf8());
     QApplication app(argc, argv);
-    int rows = 1000000, rounds = 5;
+    int rows = 1000000, rounds = 21;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == "--rows" && i + 1 < args.size()) rows = args[++i].toInt();
