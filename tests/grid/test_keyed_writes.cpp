@@ -453,7 +453,9 @@ TEST_P(KeyedWrites, ExecutingAgainReadsWhatIsStoredForResultsAroundOneRowset)
         });
         const QList<int> want = stored(group);
         EXPECT_EQ(ids, whole ? want : want.mid(0, 16));
-        if (whole) EXPECT_TRUE(stmt->EndReached());
+        if (whole) {
+            EXPECT_TRUE(stmt->EndReached());
+        }
     }
 }
 

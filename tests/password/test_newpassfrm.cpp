@@ -231,9 +231,9 @@ struct CheckCase {
     const char* question;
     int answer;
     // After Yes: which fields were emptied and where the focus is.
-    bool newCleared;
-    bool oldCleared;
-    const char* focus;
+    bool newCleared = false;
+    bool oldCleared = false;
+    const char* focus = nullptr;
 };
 
 void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
