@@ -29,8 +29,9 @@ TEST_P(TStoredFormKeyed, ManyValuesMatchTheOneValueForms)
             EXPECT_EQ(keyed.Decrypt(stored), DecryptAttributeValue(stored, password));
             EXPECT_EQ(keyed.Plain(stored), PlainAttributeValue(stored, password));
             EXPECT_EQ(keyed.Plain(stored), value);
-            if (keyed.HasPassword())
+            if (keyed.HasPassword()) {
                 EXPECT_EQ(stored.size(), TStoredForm::EncryptedLength(int(value.toUtf8().size())));
+            }
         }
     }
 }

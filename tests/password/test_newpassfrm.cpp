@@ -298,7 +298,9 @@ TEST_P(PasswordChecks, AsksTheQuestionAndStaysOrCancels)
         EXPECT_EQ(dlg.NewPasswordEdit1->text().isEmpty(), c.newCleared);
         EXPECT_EQ(dlg.NewPasswordEdit2->text().isEmpty(), c.newCleared);
         EXPECT_EQ(dlg.OldPasswordEdit->text().isEmpty(), c.oldCleared || QString(c.oldPw).isEmpty());
-        if (c.focus) EXPECT_EQ(dlg.focusWidget()->objectName(), c.focus);
+        if (c.focus) {
+            EXPECT_EQ(dlg.focusWidget()->objectName(), c.focus);
+        }
     }
     EXPECT_EQ(allRows(), before);
     EXPECT_EQ(storedPassword(), c.stored);

@@ -91,9 +91,10 @@ TEST_F(PrivilegeTest, AGrantedAccountCannotMakeRootRunAnything)
     for (const Case& c : cases) {
         r = mgr.qrssc(QStringList{QStringLiteral("config"), name} + c.args, user);
         EXPECT_EQ(r.exitCode, c.exitCode) << c.args.join(QLatin1Char(' ')).toStdString() << ": " << show(r);
-        if (c.exitCode == 5)
+        if (c.exitCode == 5) {
             EXPECT_TRUE(r.err.contains(QStringLiteral("Only an administrator may change the program or the account")))
                 << show(r);
+        }
     }
     // Started by that account (and again by the manager itself, automatically),
     // the program runs as the services' account, in a clean environment,

@@ -198,7 +198,9 @@ TEST_P(AccessDenied, EndsTheProgramWithItsMessage)
     EXPECT_EQ(dialogs.shown()[0].text, QStringLiteral("You do not have the necessary privilege to configure the service."));
     EXPECT_EQ(dialogs.shown()[0].caption, QStringLiteral("ACCESS-DENIED"));
     EXPECT_EQ(dialogs.shown()[0].buttons, Dialogs::OkOnly);
-    if (authenticationDenied) EXPECT_TRUE(w->AcctService == nullptr) << "start-up stops at the denied service";
+    if (authenticationDenied) {
+        EXPECT_TRUE(w->AcctService == nullptr) << "start-up stops at the denied service";
+    }
     EXPECT_FALSE(w->ImportButton->isEnabled());
     EXPECT_FALSE(w->Memo1->Lines().contains(DataSourceLines[0]));
     for (QWidget* tw : QApplication::topLevelWidgets())
