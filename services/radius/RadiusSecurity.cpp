@@ -12,12 +12,6 @@ QByteArray withAuthenticator(QByteArray packet, const QByteArray& authenticator)
     packet.replace(4, RadiusPacket::AuthenticatorSize, authenticator.left(RadiusPacket::AuthenticatorSize));
     return packet;
 }
-
-QByteArray zeroedMessageAuthenticator(QByteArray packet, int valueOffset)
-{
-    packet.replace(valueOffset, RadiusPacket::AuthenticatorSize, QByteArray(RadiusPacket::AuthenticatorSize, '\0'));
-    return packet;
-}
 }  // namespace
 
 RadiusSecurity::SharedSecret RadiusSecurity::sharedSecret(const QByteArray& secret)
@@ -84,9 +78,7 @@ RadiusSecurity::Check RadiusSecurity::checkRequest(const QByteArray& datagram, c
     if (length > datagram.size() || at + RadiusPacket::AuthenticatorSize > length) return Check::Invalid;
     quint8 expected[TMD5::DigestSize];
     hmac(secret, datagram.constData(), length, at, expected);
-    unsigned char diff = 0;
-    for (int i = 0; i < TMD5::DigestSize; ++i) diff |= (unsigned char)(quint8(datagram[at + i]) ^ expected[i]);
-    return diff == 0 ? Check::Valid : Check::Invalid;
+    return equalBytes(datagram.constData() + at, expected, TMD5::DigestSize) ? Check::Valid : Check::Invalid;
 }
 
 QByteArray RadiusSecurity::signResponse(RadiusPacket response, const QByteArray& requestAuthenticator,
@@ -124,8 +116,9 @@ bool RadiusSecurity::verifyResponse(const QByteArray& datagram, const QByteArray
     if (!equalBytes(packet.mid(4, RadiusPacket::AuthenticatorSize), TMD5::Digest(asSent + secret))) return false;
     const int at = p->valueOffset(RadiusPacket::MessageAuthenticator);
     if (at < 0) return true;
-    return equalBytes(packet.mid(at, RadiusPacket::AuthenticatorSize),
-                      hmacMd5(secret, zeroedMessageAuthenticator(asSent, at)));
+    quint8 expected[TMD5::DigestSize];
+    hmac(sharedSecret(secret), asSent.constData(), int(asSent.size()), at, expected);
+    return equalBytes(packet.constData() + at, expected, TMD5::DigestSize);
 }
 
 QByteArray RadiusSecurity::signRequest(RadiusPacket request, const QByteArray& secret, bool messageAuthenticator)
@@ -182,8 +175,14 @@ QByteArray RadiusSecurity::chapResponse(quint8 identifier, const QByteArray& pas
 
 bool RadiusSecurity::equalBytes(const QByteArray& a, const QByteArray& b)
 {
-    if (a.size() != b.size()) return false;
+    return a.size() == b.size() && equalBytes(a.constData(), b.constData(), int(a.size()));
+}
+
+bool RadiusSecurity::equalBytes(const void* a, const void* b, int size)
+{
+    const auto* x = static_cast<const unsigned char*>(a);
+    const auto* y = static_cast<const unsigned char*>(b);
     unsigned char diff = 0;
-    for (int i = 0; i < a.size(); ++i) diff |= (unsigned char)(a[i] ^ b[i]);
+    for (int i = 0; i < size; ++i) diff |= (unsigned char)(x[i] ^ y[i]);
     return diff == 0;
 }

@@ -57,4 +57,5 @@ public:
 
     // Compares in time independent of where the two differ.
     static bool equalBytes(const QByteArray& a, const QByteArray& b);
+    static bool equalBytes(const void* a, const void* b, int size);
 };

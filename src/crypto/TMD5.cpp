@@ -43,12 +43,11 @@ QByteArray TMD5::Digest(const QByteArray& bytes)
 void TMD5::MD5_Hash()
 {
     m_context = Context();
-    const auto update = [this](const void* bytes, qint64 count) { m_context.Update(bytes, count); };
     switch (InputType) {
     case TSourceType::SourceString: {
         const QByteArray bytes = InputString.toUtf8();
         InputLength = qint32(bytes.size());
-        update(bytes.constData(), bytes.size());
+        m_context.Update(bytes.constData(), bytes.size());
         break;
     }
     case TSourceType::SourceByteArray:
@@ -56,7 +55,7 @@ void TMD5::MD5_Hash()
             throw ECryptError(QStringLiteral("The input length %1 does not fit the %2 bytes of the input array.")
                                   .arg(InputLength)
                                   .arg(InputArray.size()));
-        update(InputArray.constData(), InputLength);
+        m_context.Update(InputArray.constData(), InputLength);
         break;
     case TSourceType::SourceFile: {
         QFile file(InputFilePath);
@@ -69,7 +68,7 @@ void TMD5::MD5_Hash()
                 throw ECryptError(QStringLiteral("Cannot read the input file \"%1\": %2").arg(InputFilePath, file.errorString()));
             if (got == 0)
                 break;
-            update(chunk, got);
+            m_context.Update(chunk, got);
         }
         break;
     }

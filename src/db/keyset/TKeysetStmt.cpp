@@ -521,8 +521,7 @@ void TKeysetStmt::openStream()
     // The stream stays prepared with its columns bound from one execution to
     // the next (a grid shown again for another user, say): only the
     // parameters, whose copies move, are bound again.
-    const bool reuse = m_stream && m_streamBuf && m_streamPrepared == m_streamSql && m_streamBuf->rows == rows &&
-                       m_streamBuf->cols.size() == size_t(m_numCols + m_keyCols.size());
+    const bool reuse = m_stream && m_streamPrepared == m_streamSql && scratchFits(m_streamBuf.get(), rows);
     if (reuse) {
         check(SQLFreeStmt(m_stream, SQL_RESET_PARAMS), m_reader, m_stream);
     } else {
@@ -541,6 +540,11 @@ void TKeysetStmt::openStream()
         m_streamPrepared = m_streamSql;
     }
     m_streamEnded = false;
+}
+
+bool TKeysetStmt::scratchFits(const Scratch* s, int rows) const
+{
+    return s && s->rows == rows && s->cols.size() == size_t(m_numCols + m_keyCols.size());
 }
 
 void TKeysetStmt::closeStream()
@@ -569,8 +573,7 @@ bool TKeysetStmt::probe()
         m_streamSql.contains(QLatin1String("/*")))
         return false;
     const QString sql = m_streamSql + QStringLiteral("\nLIMIT ") + QString::number(r + 1);
-    const bool reuse = m_probe && m_probeBuf && m_probePrepared == sql && m_probeBuf->rows == r + 1 &&
-                       m_probeBuf->cols.size() == size_t(m_numCols + m_keyCols.size());
+    const bool reuse = m_probe && m_probePrepared == sql && scratchFits(m_probeBuf.get(), r + 1);
     const auto refuse = [&] {
         // A database without LIMIT: the stream alone from now on.
         dropProbe();

@@ -96,6 +96,9 @@ private:
     bool findKey(int table, const QString& catalogName);
     void ensureReader();
     void openStream();
+    // Whether s holds rows rows of this statement's columns and keys, so a
+    // prepared companion can be run again on it.
+    bool scratchFits(const Scratch* s, int rows) const;
     // Closes the stream's cursor, keeping the statement prepared.
     void closeStream();
     // Frees the stream's statement and buffers.
