@@ -719,7 +719,8 @@ TEST_P(BoundGrid, KeysetStatementScrollsLikeAKeysetCursor)
 }
 
 // Without a write-ahead log a streaming reader would hold a lock that blocks
-// every writer; the grid then reads the keys to the end at once and lets go.
+// every writer: an open grid holds none, neither after its first rows nor
+// after reading on past them.
 TEST(RollbackJournal, OpenGridDoesNotBlockWriters)
 {
     GridDb db(TestDriver::SQLite, "GRIDJOURNAL", {{"JournalMode", "DELETE"}, {"Timeout", "2000"}});
@@ -731,12 +732,16 @@ TEST(RollbackJournal, OpenGridDoesNotBlockWriters)
     grid.setHdbc(db.dbc);
     grid.setSQL("SELECT ID, NAME FROM T ORDER BY ID");
     ASSERT_TRUE(grid.Execute());
-    EXPECT_TRUE(grid.Statement()->EndReached());
     EXPECT_NO_THROW(TestEnv::exec(dsn, "UPDATE T SET NAME = 'other' WHERE ID = 150"));
     grid.Columns()[2].Editable = true;
     grid.commitCellText(2, 1, "first");
     grid.ApplyUpdates();
     EXPECT_EQ(TestEnv::scalar(dsn, "SELECT NAME FROM T WHERE ID = 1"), "first");
+    ASSERT_TRUE(grid.Statement()->Fetch(SQL_FETCH_NEXT, 0));
+    EXPECT_NO_THROW(TestEnv::exec(dsn, "UPDATE T SET NAME = 'next' WHERE ID = 199"));
+    ASSERT_TRUE(grid.Statement()->Fetch(SQL_FETCH_LAST, 0));
+    EXPECT_EQ(grid.Statement()->ColText(1, 1), "137");
+    EXPECT_NO_THROW(TestEnv::exec(dsn, "UPDATE T SET NAME = 'last' WHERE ID = 200"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, BoundGrid, ::testing::Values(TestDriver::SQLite, TestDriver::PostgreSQL),

@@ -227,6 +227,29 @@ TEST_P(KeyedWrites, GridRowWritesExactlyOneBaseRowPerTableOrNothing)
     EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM Q WHERE REF IS NULL AND X IS NULL"), "1");
 }
 
+// A table's key is asked for once per connection: after a reconnect a key
+// changed meanwhile is asked for again, and a write still reaches only the
+// row shown (the old key would match both rows).
+TEST_P(KeyedWrites, AKeyChangedWhileDisconnectedIsAskedForAgain)
+{
+    db->exec("CREATE TABLE T (A INTEGER PRIMARY KEY, B INTEGER NOT NULL, NAME VARCHAR(20))");
+    db->exec("INSERT INTO T VALUES (1, 10, 'x')");
+    const QString sql = "SELECT A, NAME FROM T ORDER BY B";
+    openGrid(sql, {2});
+    grid.reset();
+    odbc([&] { db->dbc->Release(); });
+    db->exec("DROP TABLE T");
+    db->exec("CREATE TABLE T (A INTEGER NOT NULL, B INTEGER PRIMARY KEY, NAME VARCHAR(20))");
+    db->exec("INSERT INTO T VALUES (1, 10, 'x')");
+    db->exec("INSERT INTO T VALUES (1, 20, 'x')");
+    openGrid(sql, {2});
+    grid->commitCellText(2, 1, "changed");
+    odbc([&] { grid->ApplyUpdates(); });
+    EXPECT_TRUE(failures.isEmpty()) << failures.join('|').toStdString();
+    EXPECT_EQ(db->scalar("SELECT NAME FROM T WHERE B = 10"), "changed");
+    EXPECT_EQ(db->scalar("SELECT NAME FROM T WHERE B = 20"), "x");
+}
+
 // SQLite lets a text primary key hold NULLs: such a row is never written
 // (one edit once changed both rows).
 TEST(KeyedWritesSQLite, NullTextPrimaryKeyIsRefused)
@@ -391,8 +414,10 @@ TEST_P(KeyedWrites, OpenStatementHoldsNoReadTransactionAndReadsOnFromItsPlace)
         EXPECT_NO_THROW(db->exec("SET lock_timeout = '2s'; ALTER TABLE T ADD COLUMN X INTEGER"));
     else
         EXPECT_EQ(db->scalar("PRAGMA wal_checkpoint(TRUNCATE)"), "0");  // 0: not kept from completing
-    db->exec("DELETE FROM T WHERE ID = 10");    // read already: keeps its place, as deleted
-    db->exec("DELETE FROM T WHERE ID = 4000");  // not read yet: never shows
+    // Read already (the last of them, 65, ends the first rows read before the
+    // reader is connected): they keep their place, as deleted. Not read yet:
+    // they never show.
+    for (const int id : {10, 65, 66, 4000}) db->exec(QStringLiteral("DELETE FROM T WHERE ID = %1").arg(id));
     QList<int> ids;
     odbc([&] {
         for (bool found = stmt->FetchFirst(); found; found = stmt->FetchNext())
@@ -400,11 +425,13 @@ TEST_P(KeyedWrites, OpenStatementHoldsNoReadTransactionAndReadsOnFromItsPlace)
                 ids << (stmt->RowStatus(i) == SQL_ROW_DELETED ? -1 : stmt->ColText(1, i).toInt());
     });
     EXPECT_TRUE(stmt->EndReached());
-    ASSERT_EQ(ids.size(), 4999);
-    for (int i = 0; i < ids.size(); ++i) {
-        const int want = i + 1 == 10 ? -1 : i + 1 < 4000 ? i + 1 : i + 2;
-        ASSERT_EQ(ids[i], want) << "position " << i;
+    QList<int> want;
+    for (int id = 1; id <= 5000; ++id) {
+        if (id == 10 || id == 65) want << -1;
+        else if (id != 66 && id != 4000) want << id;
     }
+    ASSERT_EQ(ids.size(), want.size());
+    for (int i = 0; i < ids.size(); ++i) ASSERT_EQ(ids[i], want[i]) << "position " << i;
 }
 
 // A memo and an image show long text and long binary columns; bytes that are

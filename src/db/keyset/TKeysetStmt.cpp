@@ -10,6 +10,7 @@
 #include "TValueText.h"
 
 #include <QMap>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -275,9 +276,12 @@ SQLHSTMT TKeysetStmt::allocOnMain()
 
 bool TKeysetStmt::findKey(int table, const QString& catalogName)
 {
+    if (const THdbc::RowKey* known = m_hdbc->CachedRowKey(catalogName)) {
+        useKey(table, known->columns, known->wholeRow);
+        return true;
+    }
     SQLHSTMT st = allocOnMain();
-    QList<QString> cols;
-    QList<SQLSMALLINT> types;
+    QStringList cols;
     bool wholeRow = false;
     // The driver's own spelling first, then the folded forms.
     QStringList names{catalogName, catalogName.toLower(), catalogName.toUpper()};
@@ -315,6 +319,13 @@ bool TKeysetStmt::findKey(int table, const QString& catalogName)
     }
     SQLFreeStmt(st, SQL_DROP);
     if (cols.isEmpty()) return false;
+    m_hdbc->CacheRowKey(catalogName, {cols, wholeRow});
+    useKey(table, cols, wholeRow);
+    return true;
+}
+
+void TKeysetStmt::useKey(int table, const QStringList& cols, bool wholeRow)
+{
     TableInfo& t = m_tables[table];
     t.wholeRow = wholeRow;
     for (const QString& c : cols) {
@@ -324,7 +335,6 @@ bool TKeysetStmt::findKey(int table, const QString& catalogName)
         k.column = c;
         m_keyCols << k;
     }
-    return true;
 }
 
 bool TKeysetStmt::analyse()
@@ -391,6 +401,7 @@ bool TKeysetStmt::analyse()
             return false;
         }
     }
+    m_orderedByKey = orderedByKey(parser);
     QStringList exprs;
     for (int k = 0; k < m_keyCols.size(); ++k)
         exprs << m_tables[m_keyCols[k].table].ref + '.' + SqlText::identifier(m_keyCols[k].column) +
@@ -419,6 +430,37 @@ bool TKeysetStmt::analyse()
     SQLFreeStmt(st, SQL_DROP);
     if (!ok) m_reason = QStringLiteral("keyed statement refused");
     return ok;
+}
+
+bool TKeysetStmt::orderedByKey(const TSelectParser& parser) const
+{
+    // One table in the order of the leading columns of its key, all one way:
+    // the key's index gives the first rows without sorting the table.
+    if (m_tables.size() != 1 || m_tables[0].wholeRow || parser.orderByPos() < 0) return false;
+    static const QRegularExpression head(QStringLiteral("^ORDER\\s+BY\\s+"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression item(QStringLiteral("^(?:(\\w+)\\.)?(\\w+)(?:\\s+(ASC|DESC))?$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    QString clause = m_sql.mid(parser.orderByPos()).trimmed();
+    const QRegularExpressionMatch h = head.match(clause);
+    if (!h.hasMatch()) return false;
+    clause = clause.mid(h.capturedLength());
+    const QStringList items = clause.split(QLatin1Char(','));
+    if (items.size() > m_keyCols.size()) return false;
+    QString direction;
+    for (int i = 0; i < items.size(); ++i) {
+        const QRegularExpressionMatch m = item.match(items.at(i).trimmed());
+        if (!m.hasMatch()) return false;
+        const QString qualifier = m.captured(1);
+        if (!qualifier.isEmpty() && qualifier.compare(m_tables[0].ref, Qt::CaseInsensitive) != 0 &&
+            qualifier.compare(parser.tables().at(0).baseName(), Qt::CaseInsensitive) != 0)
+            return false;
+        if (m.captured(2).compare(m_keyCols[i].column, Qt::CaseInsensitive) != 0) return false;
+        const QString way = m.captured(3).isEmpty() ? QStringLiteral("ASC") : m.captured(3).toUpper();
+        if (i > 0 && way != direction) return false;
+        direction = way;
+    }
+    return true;
 }
 
 void TKeysetStmt::ensureReader()
@@ -565,12 +607,13 @@ bool TKeysetStmt::probe()
 {
     m_probeReady = false;
     const int r = std::max<int>(1, m_rowSetSize);
-    // Only a statement with parameters is taken to pick out a few rows (one
-    // user's, say): a whole table that is sorted without an index would be
-    // sorted twice. Long data is read a row at a time; a comment could
-    // swallow the limit.
-    if (m_probeRefused || m_paramSpecs.isEmpty() || m_hasLongData || m_streamSql.contains(QLatin1String("--")) ||
-        m_streamSql.contains(QLatin1String("/*")))
+    // Only a statement with parameters (one user's rows, say) or one in the
+    // order of its table's key (which the key's index gives at once) is read
+    // ahead this way: a whole table sorted without an index would be sorted
+    // twice. Long data is read a row at a time; a comment could swallow the
+    // limit.
+    if (m_probeRefused || (m_paramSpecs.isEmpty() && !m_orderedByKey) || m_hasLongData ||
+        m_streamSql.contains(QLatin1String("--")) || m_streamSql.contains(QLatin1String("/*")))
         return false;
     const QString sql = m_streamSql + QStringLiteral("\nLIMIT ") + QString::number(r + 1);
     const bool reuse = m_probe && m_probePrepared == sql && scratchFits(m_probeBuf.get(), r + 1);
@@ -613,9 +656,10 @@ bool TKeysetStmt::probe()
         }
     }
     SQLFreeStmt(m_probe, SQL_CLOSE);
-    m_probeReady = whole;
+    m_probeReady = true;
+    m_probeWhole = whole;
     m_streamEnded = false;
-    return whole;
+    return true;
 }
 
 void TKeysetStmt::dropProbe()
@@ -744,7 +788,14 @@ void TKeysetStmt::resumeStream()
     const qint64 tail = std::min<qint64>(have, kResumeTail);
     QSet<QByteArray> tailKeys;
     for (qint64 i = have - tail; i < have; ++i) tailKeys.insert(m_keys.packed(i));
-    openStream();
+    // The first time, after the probe's rows, the reader is connected here.
+    try {
+        ensureReader();
+        openStream();
+    } catch (...) {
+        m_readerConn.clear();  // a broken reader is connected anew next time
+        throw;
+    }
     qint64 seen = 0;
     bool matched = false;
     QList<QByteArray> pending;  // rows after the place found so far
@@ -794,10 +845,11 @@ void TKeysetStmt::streamTo(qint64 last, qint64 from)
         m_keys.appendPacked(packed, version);
     };
     if (m_probeReady && m_keys.size() < last) {
-        // The whole result, read by the probe.
+        // The result's first rows (or all of it), read by the probe; the
+        // stream goes on from them only when rows past them are wanted.
         m_probeReady = false;
         for (int j = 0; j < int(m_probeBuf->fetched); ++j) take(*m_probeBuf, j);
-        m_streamEnded = true;
+        m_streamEnded = m_probeWhole;
     }
     if (!m_streamEnded && !m_streamOpen && m_keys.size() < last) resumeStream();
     while (!m_streamEnded && m_keys.size() < last) {

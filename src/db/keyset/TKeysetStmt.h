@@ -4,7 +4,10 @@
 // loading the result:
 //  - the statement runs forward-only on a second, streaming connection to the
 //    same data source (SQLite StepAPI, PostgreSQL declare/fetch), so the first
-//    rows come at once and memory does not grow with the table;
+//    rows come at once and memory does not grow with the table; the first
+//    rows of a statement with parameters, or of one in its table's key order,
+//    are read on the main connection with a limit, and the streaming
+//    connection is made only when rows past them are wanted;
 //  - hidden key columns are added to the select list for every table of the
 //    FROM clause (primary key, else the driver's row identifier, else every
 //    column of the table), and only the keys of the rows read are kept;
@@ -28,6 +31,8 @@
 #include <QStringList>
 
 #include <memory>
+
+class TSelectParser;
 
 class TKeysetStmt : public THstmt {
     Q_OBJECT
@@ -93,7 +98,9 @@ private:
 
     void closeCompanions();
     bool analyse();
+    bool orderedByKey(const TSelectParser& parser) const;
     bool findKey(int table, const QString& catalogName);
+    void useKey(int table, const QStringList& cols, bool wholeRow);
     void ensureReader();
     void openStream();
     // Whether s holds rows rows of this statement's columns and keys, so a
@@ -103,10 +110,10 @@ private:
     void closeStream();
     // Frees the stream's statement and buffers.
     void closeCompanionStream();
-    // A result of at most one rowset is read whole, in one statement on the
-    // main connection limited to a row more than a rowset; true when it was
-    // (the stream is then not needed). A result that is longer goes to the
-    // stream, from its start.
+    // The result's first rows, up to a row more than a rowset, read in one
+    // statement on the main connection; true when they were. A result that
+    // fits needs no stream; for a longer one the reader is connected and the
+    // stream goes on past these rows only when a fetch wants rows beyond them.
     bool probe();
     void dropProbe();
     void pauseStream();
@@ -160,7 +167,9 @@ private:
     SQLHSTMT m_probe = SQL_NULL_HSTMT;  // on the main connection, kept prepared
     std::unique_ptr<Scratch> m_probeBuf;
     QString m_probePrepared;
-    bool m_probeReady = false;    // m_probeBuf holds the whole result, not yet taken
+    bool m_probeReady = false;    // m_probeBuf holds the result's first rows, not yet taken
+    bool m_probeWhole = false;    // ... and they are the whole result
+    bool m_orderedByKey = false;  // one table, in the order of its key
     bool m_probeRefused = false;  // the database took no probe of this statement
     std::unique_ptr<Scratch> m_streamBuf;
     bool m_streamEnded = false;

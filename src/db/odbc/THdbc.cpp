@@ -35,6 +35,12 @@ void THdbc::RecordHandles(SQLHENV& henv, SQLHDBC& hdbc, SQLHSTMT& hstmt) const
     hstmt = SQL_NULL_HSTMT;
 }
 
+const THdbc::RowKey* THdbc::CachedRowKey(const QString& table) const
+{
+    const auto it = m_rowKeys.constFind(table);
+    return it == m_rowKeys.constEnd() ? nullptr : &*it;
+}
+
 void THdbc::Alloc()
 {
     if (!m_henv) throw ODBCOther(QStringLiteral("Property Henv of ") + objectName() + " not set.");
@@ -87,6 +93,7 @@ bool THdbc::Disconnect()
 {
     if (m_connected) {
         ReleaseStatements();
+        m_rowKeys.clear();
         const SQLRETURN rc = SQLDisconnect(m_handle);
         m_connected = !SQL_SUCCEEDED(rc);
         Checked(rc);
@@ -98,6 +105,7 @@ bool THdbc::Release()
 {
     if (m_active) {
         ReleaseStatements();
+        m_rowKeys.clear();
         if (m_connected) Disconnect();
         if (m_henv) m_henv->Children().Remove(this);
         const SQLRETURN rc = SQLFreeConnect(m_handle);

@@ -7,8 +7,10 @@
 #include "THbase.h"
 #include "THenv.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 class THdbc : public THbase {
     Q_OBJECT
@@ -43,6 +45,16 @@ public:
     TODBCError* Error() const override;
     void RecordHandles(SQLHENV& henv, SQLHDBC& hdbc, SQLHSTMT& hstmt) const override;
 
+    // The columns that identify a table's rows, as the catalogue gave them on
+    // this connection; kept until it disconnects, so a statement prepared
+    // again (a grid sorted anew, a window opened again) does not ask again.
+    struct RowKey {
+        QStringList columns;
+        bool wholeRow = false;  // no key: every comparable column
+    };
+    const RowKey* CachedRowKey(const QString& table) const;
+    void CacheRowKey(const QString& table, const RowKey& key) { m_rowKeys.insert(table, key); }
+
 private:
     void ReleaseStatements();
 
@@ -51,4 +63,5 @@ private:
     SQLUINTEGER m_isolationLevel = SQL_TXN_READ_COMMITTED;
     bool m_connected = false;
     TChildren m_children;
+    QHash<QString, RowKey> m_rowKeys;
 };
