@@ -254,7 +254,13 @@ int main(int argc, char** argv)
             const QString driver = postgres ? QStringLiteral("postgresql") : QStringLiteral("sqlite");
             fillUsers(raw, QStringLiteral("USERS_SMALL"), 1000, false, postgres);
             fillUsers(raw, QStringLiteral("USERS_LARGE"), rows, true, postgres);
-            if (postgres) raw.exec("ANALYZE");
+            // Settled as a database in use is: statistics read, the table
+            // vacuumed and written out, so no background vacuum or checkpoint
+            // runs during the measurements.
+            if (postgres) {
+                raw.exec("VACUUM ANALYZE");
+                raw.exec("CHECKPOINT");
+            }
 
             RawYardstick yard{raw, dsn, postgres};
             const QString select = QStringLiteral("SELECT LOGONNAME, NameDescription FROM USERS_LARGE ORDER BY LOGONNAME");
