@@ -8,7 +8,13 @@
 //                               row of the same SELECT (goal: at most 5)
 //   RATIO users_find_<driver>   Find of one user (its row and attribute grid)
 //                               against a raw prepared SELECT of that user by
-//                               its key (goal: at most 3)
+//                               its key (goal: at most 3), on the window's own
+//                               logon-name connection, the two taking turns
+//                               round by round: on a machine of two processors
+//                               a round trip to one server process can cost
+//                               eight times one to another, depending on where
+//                               the scheduler places it, so both figures pay
+//                               the same round trips
 //   RATIO users_last_and_back_<driver>  moving to the last user and back to
 //                               the first against a raw full scan of the SELECT
 //   MEM users_rss_small_<driver> / users_rss_large_<driver>  process memory
@@ -23,6 +29,7 @@
 #include "Dialogs.h"
 #include "RawOdbc.h"
 #include "TForm6.h"
+#include "THdbc.h"
 #include "TLogonTab.h"
 #include "TNewReg.h"
 #include "TOEDBNavigator.h"
@@ -53,6 +60,12 @@ qint64 residentBytes()
     return parts.size() > 1 ? parts[1].toLongLong() * 4096 : 0;
 }
 
+double median(std::vector<double> runs)
+{
+    std::sort(runs.begin(), runs.end());
+    return runs.empty() ? 0 : runs[runs.size() / 2];
+}
+
 double timeMs(int rounds, const std::function<void()>& f)
 {
     std::vector<double> runs;
@@ -62,8 +75,7 @@ double timeMs(int rounds, const std::function<void()>& f)
         f();
         runs.push_back(t.nsecsElapsed() / 1e6);
     }
-    std::sort(runs.begin(), runs.end());
-    return runs.empty() ? 0 : runs[runs.size() / 2];
+    return median(runs);
 }
 
 // Answers Find with the name set, and every box with its first button.
@@ -157,10 +169,10 @@ struct RawYardstick {
         SQLFreeConnect(dbc);
         return ms;
     }
-    double oneUser(const QString& table, const QString& name)
+    double oneUser(SQLHDBC dbc, const QString& table, const QString& name)
     {
         SQLHSTMT st = SQL_NULL_HSTMT;
-        SQLAllocStmt(raw.dbc(), &st);
+        SQLAllocStmt(dbc, &st);
         const QByteArray q = QStringLiteral("SELECT LOGONNAME, NameDescription FROM %1 WHERE LOGONNAME = ?").arg(table).toUtf8();
         QByteArray value = name.toUtf8();
         SQLLEN len = value.size();
@@ -180,7 +192,7 @@ struct RawYardstick {
 };
 
 struct WindowRun {
-    double openMs = 0, findMs = 0, lookupMs = 0, lastAndBackMs = 0;
+    double openMs = 0, findMs = 0, rawFindMs = 0, lookupMs = 0, lastAndBackMs = 0;
     qint64 rss = 0;
     bool ok = true;
 };
@@ -194,7 +206,8 @@ void pointRegistryAt(const QString& dsn, const QString& table)
     reg.WriteString(QStringLiteral("ODBC"), QStringLiteral("NameCol"), QStringLiteral("LOGONNAME"));
 }
 
-WindowRun runWindow(const QString& dsn, const QString& table, int rows, int rounds, BenchDialogs& dialogs)
+WindowRun runWindow(const QString& dsn, const QString& table, int rows, int rounds, BenchDialogs& dialogs,
+                    RawYardstick& yard)
 {
     pointRegistryAt(dsn, table);
     WindowRun out;
@@ -207,7 +220,13 @@ WindowRun runWindow(const QString& dsn, const QString& table, int rows, int roun
     out.ok = tab->LogonName() == userName(1);
     const QString wanted = userName(rows / 2 + 1);
     dialogs.name = wanted;
-    out.findMs = timeMs(rounds, [&] { tab->FindClick(); });
+    std::vector<double> find, raw;
+    for (int i = 0; i < rounds; ++i) {
+        raw.push_back(yard.oneUser(tab->LogonNameHdbc->Handle(), table, wanted));
+        find.push_back(timeMs(1, [&] { tab->FindClick(); }));
+    }
+    out.findMs = median(find);
+    out.rawFindMs = median(raw);
     out.ok = out.ok && tab->LogonName() == wanted && dialogs.boxes == 0;
     // The lookup alone, without the attribute grid and the switch of statements.
     out.lookupMs = timeMs(rounds, [&] {
@@ -265,18 +284,22 @@ int main(int argc, char** argv)
             RawYardstick yard{raw, dsn, postgres};
             const QString select = QStringLiteral("SELECT LOGONNAME, NameDescription FROM USERS_LARGE ORDER BY LOGONNAME");
             const double rawFirst = timeMs(rounds, [&] { yard.firstRow(select); });
-            const double rawFind = timeMs(rounds, [&] { yard.oneUser("USERS_LARGE", userName(rows / 2 + 1)); });
             const double rawScan = yard.fullScan(select);
+            // For comparison only: the same on the connection that loaded the rows.
+            const double rawFindLoader =
+                timeMs(rounds, [&] { yard.oneUser(raw.dbc(), QStringLiteral("USERS_LARGE"), userName(rows / 2 + 1)); });
 
-            const WindowRun small = runWindow(dsn, QStringLiteral("USERS_SMALL"), 1000, 1, dialogs);
-            const WindowRun large = runWindow(dsn, QStringLiteral("USERS_LARGE"), rows, rounds, dialogs);
+            const WindowRun small = runWindow(dsn, QStringLiteral("USERS_SMALL"), 1000, 1, dialogs, yard);
+            const WindowRun large = runWindow(dsn, QStringLiteral("USERS_LARGE"), rows, rounds, dialogs, yard);
+            const double rawFind = large.rawFindMs;
             if (!small.ok || !large.ok) {
                 std::fprintf(stderr, "users_bench: the window did not show the expected users on %s\n", qPrintable(driver));
                 rc = 1;
             }
-            std::printf("%s: %d users; raw first row %.3f ms, raw find %.3f ms, raw full scan %.0f ms; tab opened "
-                        "%.3f ms, find %.3f ms (its lookup alone %.3f ms), last user and back %.0f ms\n",
-                        qPrintable(driver), rows, rawFirst, rawFind, rawScan, large.openMs, large.findMs,
+            std::printf("%s: %d users; raw first row %.3f ms, raw find %.3f ms (%.3f ms on the loading connection), "
+                        "raw full scan %.0f ms; tab opened %.3f ms, find %.3f ms (its lookup alone %.3f ms), last "
+                        "user and back %.0f ms\n",
+                        qPrintable(driver), rows, rawFirst, rawFind, rawFindLoader, rawScan, large.openMs, large.findMs,
                         large.lookupMs, large.lastAndBackMs);
             std::printf("RATIO users_open_%s %.3f\n", qPrintable(driver), large.openMs / rawFirst);
             std::printf("RATIO users_find_%s %.3f\n", qPrintable(driver), large.findMs / rawFind);
