@@ -407,6 +407,9 @@ bool TKeysetStmt::analyse()
         exprs << m_tables[m_keyCols[k].table].ref + '.' + SqlText::identifier(m_keyCols[k].column) +
                      QStringLiteral(" AS qrs_k") + QString::number(k + 1);
     m_streamSql = parser.withExtraColumns(exprs);
+    m_probeSql.clear();
+    m_streamHasComment =
+        m_streamSql.contains(QLatin1String("--")) || m_streamSql.contains(QLatin1String("/*"));
     m_refetchBase = parser.withExtraColumns(exprs, false);
 
     // The keyed statement must be one the database takes; describe its keys.
@@ -612,10 +615,13 @@ bool TKeysetStmt::probe()
     // ahead this way: a whole table sorted without an index would be sorted
     // twice. Long data is read a row at a time; a comment could swallow the
     // limit.
-    if (m_probeRefused || (m_paramSpecs.isEmpty() && !m_orderedByKey) || m_hasLongData ||
-        m_streamSql.contains(QLatin1String("--")) || m_streamSql.contains(QLatin1String("/*")))
+    if (m_probeRefused || (m_paramSpecs.isEmpty() && !m_orderedByKey) || m_hasLongData || m_streamHasComment)
         return false;
-    const QString sql = m_streamSql + QStringLiteral("\nLIMIT ") + QString::number(r + 1);
+    if (m_probeSql.isEmpty() || m_probeSqlRows != r + 1) {
+        m_probeSql = m_streamSql + QStringLiteral("\nLIMIT ") + QString::number(r + 1);
+        m_probeSqlRows = r + 1;
+    }
+    const QString& sql = m_probeSql;
     const bool reuse = m_probe && m_probePrepared == sql && scratchFits(m_probeBuf.get(), r + 1);
     const auto refuse = [&] {
         // A database without LIMIT: the stream alone from now on.

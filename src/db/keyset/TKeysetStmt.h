@@ -151,6 +151,9 @@ private:
     QList<QString> m_colName;  // per result column: base column name
     QString m_streamSql;       // statement with the key columns
     QString m_refetchBase;     // the same without ORDER BY
+    bool m_streamHasComment = false;  // a comment could swallow a limit put after it
+    QString m_probeSql;               // the statement with the keys, limited to a row more than a rowset
+    int m_probeSqlRows = 0;           // ... of that many rows
 
     // Reading.
     SQLHDBC m_driverOf = SQL_NULL_HDBC;  // the main handle m_driverName was read from
