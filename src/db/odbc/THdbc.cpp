@@ -105,7 +105,6 @@ bool THdbc::Release()
 {
     if (m_active) {
         ReleaseStatements();
-        m_rowKeys.clear();
         if (m_connected) Disconnect();
         if (m_henv) m_henv->Children().Remove(this);
         const SQLRETURN rc = SQLFreeConnect(m_handle);
