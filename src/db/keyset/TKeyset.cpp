@@ -12,6 +12,16 @@ TKeyset::~TKeyset() = default;
 
 void TKeyset::clear()
 {
+    // The first page's buffers serve the next result: a grid shown again for
+    // another user takes its few keys without allocating a page.
+    if (!m_slots.empty() && m_slots.front().page) {
+        m_spare = std::move(m_slots.front().page);
+        m_spare->keys.clear();
+        m_spare->versions.clear();
+        m_spare->deleted.clear();
+        m_spare->dirty = true;
+        m_spare->bytes = 0;
+    }
     m_slots.clear();
     m_slots.shrink_to_fit();
     m_size = 0;
@@ -126,8 +136,15 @@ void TKeyset::appendPacked(const QByteArray& k, quint64 version)
 {
     if (m_size % kPageRows == 0) {
         m_slots.emplace_back();
-        m_slots.back().page = std::make_unique<Page>();
-        m_slots.back().page->keys.reserve(kPageRows);
+        if (m_spare) {
+            m_slots.back().page = std::move(m_spare);
+        } else {
+            auto fresh = std::make_unique<Page>();
+            fresh->keys.reserve(kPageRows);
+            fresh->versions.reserve(kPageRows);
+            fresh->deleted.reserve(kPageRows);
+            m_slots.back().page = std::move(fresh);
+        }
         ++m_loaded;
         evictIfNeeded();
     }

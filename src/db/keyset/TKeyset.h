@@ -67,4 +67,5 @@ private:
     mutable int m_loaded = 0;
     mutable quint64 m_clock = 0;
     mutable std::unique_ptr<QTemporaryFile> m_file;
+    std::unique_ptr<Page> m_spare;  // the first page of the last result, emptied
 };
