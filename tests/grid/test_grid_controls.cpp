@@ -32,7 +32,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ValueMatching,
                                            MatchCase{" 1.00000000000000E+0000", "1", true},
                                            MatchCase{"abc ", "ABC", true}, MatchCase{" abc", "abc", false},
                                            MatchCase{"1", "01", true}, MatchCase{"1x", "1", false},
-                                           MatchCase{"", "", true}, MatchCase{"", "0", false}));
+                                           MatchCase{"", "", true}, MatchCase{"", "0", false},
+                                           MatchCase{"1", "0", false}, MatchCase{"0", "00", true}));
 
 struct SizeCase {
     int rowSet, maxItems, wantRowSet, wantMax;
