@@ -434,6 +434,51 @@ TEST_P(KeyedWrites, OpenStatementHoldsNoReadTransactionAndReadsOnFromItsPlace)
     for (int i = 0; i < ids.size(); ++i) ASSERT_EQ(ids[i], want[i]) << "position " << i;
 }
 
+// Rows that sort alike may come in another order from a read limited to the
+// first rows than from the whole result: read on in rowsets, every row of a
+// longer result still shows exactly once.
+TEST_P(KeyedWrites, RowsSortingAlikeAreEachReadOnce)
+{
+    db->exec("CREATE TABLE T (GRP INTEGER DEFAULT 0 NOT NULL, ID INTEGER NOT NULL, NAME VARCHAR(20), "
+             "PRIMARY KEY (GRP, ID))");
+    db->fillNumbered("T", 3000);
+    db->exec("UPDATE T SET GRP = ID % 3, NAME = 'g' || (ID % 7)");
+    const struct {
+        const char* sql;
+        int idCol;
+    } cases[] = {
+        {"SELECT ID, NAME FROM T WHERE ID > ? ORDER BY NAME", 1},
+        // A result column named as a key column is what is sorted by.
+        {"SELECT NAME AS GRP, ID FROM T ORDER BY GRP", 2},
+        {"SELECT NAME AS ID, ID AS N FROM T ORDER BY GRP, ID", 2},
+    };
+    for (const auto& c : cases) {
+        const QString sql = c.sql;
+        SCOPED_TRACE(c.sql);
+        SQLINTEGER above = 0;
+        stmt = std::make_unique<TKeysetStmt>();
+        stmt->SetHdbc(db->dbc);
+        stmt->SetExtendedFetch(true);
+        stmt->SetRowSetSize(64);
+        stmt->SetSQL(sql);
+        QList<int> ids;
+        odbc([&] {
+            ASSERT_TRUE(stmt->Prepare());
+            ASSERT_EQ(stmt->mode(), TKeysetStmt::Mode::Keyset) << stmt->driverCursorReason().toStdString();
+            if (sql.contains('?')) {
+                ASSERT_TRUE(stmt->BindParamTyped(1, SQL_C_SLONG, &above, SQL_INTEGER));
+            }
+            ASSERT_TRUE(stmt->Execute());
+            for (bool found = stmt->FetchFirst(); found; found = stmt->FetchNext())
+                for (int i = 1; i <= int(stmt->RowsFetched()); ++i) ids << stmt->ColText(c.idCol, i).toInt();
+        });
+        std::sort(ids.begin(), ids.end());
+        QList<int> want;
+        for (int id = 1; id <= 3000; ++id) want << id;
+        EXPECT_EQ(ids, want);
+    }
+}
+
 // A memo and an image show long text and long binary columns; bytes that are
 // no picture are refused.
 TEST_P(KeyedWrites, ExecutingAgainReadsWhatIsStoredForResultsAroundOneRowset)

@@ -437,8 +437,8 @@ bool TKeysetStmt::analyse()
 
 bool TKeysetStmt::orderedByKey(const TSelectParser& parser) const
 {
-    // One table in the order of the leading columns of its key, all one way:
-    // the key's index gives the first rows without sorting the table.
+    // One table in the order of its key, all one way: the key's index gives
+    // the first rows without sorting the table, always in the same order.
     if (m_tables.size() != 1 || m_tables[0].wholeRow || parser.orderByPos() < 0) return false;
     static const QRegularExpression head(QStringLiteral("^ORDER\\s+BY\\s+"),
                                          QRegularExpression::CaseInsensitiveOption);
@@ -449,7 +449,9 @@ bool TKeysetStmt::orderedByKey(const TSelectParser& parser) const
     if (!h.hasMatch()) return false;
     clause = clause.mid(h.capturedLength());
     const QStringList items = clause.split(QLatin1Char(','));
-    if (items.size() > m_keyCols.size()) return false;
+    // Every key column: rows that sort alike could come in another order from
+    // a limited read than from the whole one.
+    if (items.size() != m_keyCols.size()) return false;
     QString direction;
     for (int i = 0; i < items.size(); ++i) {
         const QRegularExpressionMatch m = item.match(items.at(i).trimmed());
@@ -459,6 +461,9 @@ bool TKeysetStmt::orderedByKey(const TSelectParser& parser) const
             qualifier.compare(parser.tables().at(0).baseName(), Qt::CaseInsensitive) != 0)
             return false;
         if (m.captured(2).compare(m_keyCols[i].column, Qt::CaseInsensitive) != 0) return false;
+        // A result column named so is what the database sorts by.
+        for (const TSelectParser::Item& it : parser.items())
+            if (it.alias.compare(m.captured(2), Qt::CaseInsensitive) == 0) return false;
         const QString way = m.captured(3).isEmpty() ? QStringLiteral("ASC") : m.captured(3).toUpper();
         if (i > 0 && way != direction) return false;
         direction = way;
@@ -662,6 +667,10 @@ bool TKeysetStmt::probe()
         }
     }
     SQLFreeStmt(m_probe, SQL_CLOSE);
+    // Rows that sort alike (or a result in no stated order) may come in
+    // another order without the limit: only the key's order lets the stream
+    // go on from these rows; any other longer result is streamed from its start.
+    if (!whole && !m_orderedByKey) return false;
     m_probeReady = true;
     m_probeWhole = whole;
     m_streamEnded = false;

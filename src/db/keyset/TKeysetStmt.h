@@ -6,8 +6,8 @@
 //    same data source (SQLite StepAPI, PostgreSQL declare/fetch), so the first
 //    rows come at once and memory does not grow with the table; the first
 //    rows of a statement with parameters, or of one in its table's key order,
-//    are read on the main connection with a limit, and the streaming
-//    connection is made only when rows past them are wanted;
+//    are read on the main connection with a limit, and for one in key order
+//    the streaming connection is made only when rows past them are wanted;
 //  - hidden key columns are added to the select list for every table of the
 //    FROM clause (primary key, else the driver's row identifier, else every
 //    column of the table), and only the keys of the rows read are kept;
@@ -111,9 +111,11 @@ private:
     // Frees the stream's statement and buffers.
     void closeCompanionStream();
     // The result's first rows, up to a row more than a rowset, read in one
-    // statement on the main connection; true when they were. A result that
-    // fits needs no stream; for a longer one the reader is connected and the
-    // stream goes on past these rows only when a fetch wants rows beyond them.
+    // statement on the main connection; true when they are to be used. A
+    // result that fits needs no stream; for a longer one in key order the
+    // reader is connected and the stream goes on past these rows only when a
+    // fetch wants rows beyond them; any other longer one (false) is streamed
+    // from its start.
     bool probe();
     void dropProbe();
     void pauseStream();
