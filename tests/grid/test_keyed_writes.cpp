@@ -395,6 +395,31 @@ TEST_P(KeyedWrites, NavigatorPostAndDeleteDetectChangesElsewhere)
     }
 }
 
+// Records deleted in turn from the first (in the navigator, or elsewhere
+// while it shows the first) leave the navigator on the record that followed
+// them, none passed over.
+TEST_P(KeyedWrites, NavigatorMovesOnPastDeletedRecordsToTheNextOne)
+{
+    db->exec("CREATE TABLE T (ID INTEGER PRIMARY KEY, NAME VARCHAR(20))");
+    db->fillNumbered("T", 8);
+    QStringList errors;
+    QWidget form;
+    auto* id = bound<TOEEdit>(form, 1, false);
+    TOEExtHstmt& nav = openNav(form, "SELECT ID, NAME FROM T ORDER BY ID", errors);
+    for (const int next : {2, 3, 4}) {
+        odbc([&] { nav.Delete(); });
+        EXPECT_EQ(id->text(), QString::number(next));
+    }
+    QWidget again;
+    id = bound<TOEEdit>(again, 1, false);
+    TOEExtHstmt& other = openNav(again, "SELECT ID, NAME FROM T ORDER BY ID", errors);
+    ASSERT_EQ(id->text(), "4");
+    db->exec("DELETE FROM T WHERE ID IN (4, 5)");
+    odbc([&] { other.Next(); });
+    EXPECT_EQ(id->text(), "6");
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+}
+
 // Between fetches the statement holds no read transaction (a SQLite
 // checkpoint completes, a PostgreSQL ALTER TABLE does not wait), and reading
 // on afterwards goes on after the last row read, deletions meanwhile or not.

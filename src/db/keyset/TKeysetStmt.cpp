@@ -829,8 +829,10 @@ void TKeysetStmt::resumeStream()
             if (tailKeys.contains(packed)) {
                 matched = true;
                 pending.clear();
-            } else if (matched || seen > have) {
-                pending.append(packed);  // none of the last rows left: by count
+            } else if (matched || seen > have - tail) {
+                // None of the last rows read is left (so far): by count of the
+                // rows read before them.
+                pending.append(packed);
             }
         }
         if (int(fetched) < m_streamBuf->rows) {
