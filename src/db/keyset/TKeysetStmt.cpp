@@ -592,6 +592,17 @@ void TKeysetStmt::openStream()
     m_streamEnded = false;
 }
 
+void TKeysetStmt::openReaderStream()
+{
+    try {
+        ensureReader();
+        openStream();
+    } catch (...) {
+        m_readerConn.clear();  // a broken reader is connected anew next time
+        throw;
+    }
+}
+
 bool TKeysetStmt::scratchFits(const Scratch* s, int rows) const
 {
     return s && s->rows == rows && s->cols.size() == size_t(m_numCols + m_keyCols.size());
@@ -707,13 +718,7 @@ bool TKeysetStmt::Execute()
     m_rowsFetched = 0;
     keepParamValues();
     if (probe()) return true;
-    ensureReader();
-    try {
-        openStream();
-    } catch (...) {
-        m_readerConn.clear();  // a broken reader is connected anew next time
-        throw;
-    }
+    openReaderStream();
     if (m_drainFirst) streamTo(std::numeric_limits<qint64>::max(), 0);
     return true;
 }
@@ -804,13 +809,7 @@ void TKeysetStmt::resumeStream()
     QSet<QByteArray> tailKeys;
     for (qint64 i = have - tail; i < have; ++i) tailKeys.insert(m_keys.packed(i));
     // The first time, after the probe's rows, the reader is connected here.
-    try {
-        ensureReader();
-        openStream();
-    } catch (...) {
-        m_readerConn.clear();  // a broken reader is connected anew next time
-        throw;
-    }
+    openReaderStream();
     qint64 seen = 0;
     bool matched = false;
     QList<QByteArray> pending;  // rows after the place found so far

@@ -103,6 +103,9 @@ private:
     void useKey(int table, const QStringList& cols, bool wholeRow);
     void ensureReader();
     void openStream();
+    // Connects the reader when needed and opens the stream; a failure leaves
+    // the reader to be connected anew.
+    void openReaderStream();
     // Whether s holds rows rows of this statement's columns and keys, so a
     // prepared companion can be run again on it.
     bool scratchFits(const Scratch* s, int rows) const;
