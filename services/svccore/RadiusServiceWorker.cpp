@@ -8,7 +8,10 @@
 #include <QNetworkDatagram>
 #include <QUdpSocket>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 // The socket error codes a service reports as its own exit code.
@@ -79,9 +82,18 @@ bool RadiusServiceWorker::start(QString* reason, quint32* code)
         const int fd = ::fcntl(int(m_socket->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
         delete m_socket;
         m_socket = nullptr;
+        // Qt made the socket non-blocking, and the duplicate shares that flag:
+        // the threads' receive time-out would never apply and they would spin.
+        const int flags = fd < 0 ? -1 : ::fcntl(fd, F_GETFL);
+        if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+            *reason = QStringLiteral("cannot take over the UDP socket: %1")
+                          .arg(QString::fromLocal8Bit(std::strerror(errno)));
+            if (fd >= 0) ::close(fd);
+            *code = OtherSocketError;
+            return false;
+        }
         m_work = factory()(m_log);
-        if (fd < 0 || !m_work->start(fd, m_threads, reason)) {
-            if (fd < 0) *reason = QStringLiteral("cannot take over the UDP socket");
+        if (!m_work->start(fd, m_threads, reason)) {
             *code = OtherSocketError;
             m_work.reset();
             return false;

@@ -18,7 +18,7 @@ class ServiceLog;
 class DatagramService {
 public:
     virtual ~DatagramService() = default;
-    // socketFd is the service's own (closed by it). False with a reason.
+    // socketFd is the service's own (closed by it) and blocking. False with a reason.
     virtual bool start(int socketFd, int threads, QString* reason) = 0;
     virtual void stop() = 0;
 };

@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
+#include <QRegularExpression>
 #include <QThread>
 #include <QUdpSocket>
 #include <QUuid>
@@ -194,4 +195,13 @@ QString SvcMgrHarness::readFile(const QString& name) const
 {
     QFile f(m_instance + QLatin1Char('/') + name);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+qint64 SvcMgrHarness::lastStartedPid(const QString& name) const
+{
+    const QRegularExpression re(QStringLiteral("started %1 \\(pid (\\d+)\\)").arg(QRegularExpression::escape(name)));
+    qint64 pid = 0;
+    for (auto it = re.globalMatch(readFile(QStringLiteral("svcmgr.log"))); it.hasNext();)
+        pid = it.next().captured(1).toLongLong();
+    return pid;
 }

@@ -59,6 +59,8 @@ public:
     static QString servicesAccount(QString* reason);
 
     QString readFile(const QString& name) const;
+    // The pid of the last start of a service, from the manager's log (0: none).
+    qint64 lastStartedPid(const QString& name) const;
 
 private:
     QTemporaryDir m_socketDir;

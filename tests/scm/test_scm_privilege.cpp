@@ -44,16 +44,6 @@ QString procStatus(qint64 pid, const QString& field)
     return QString();
 }
 
-// The pid of the last start of a service, from the manager's log.
-qint64 lastStartedPid(const SvcMgrHarness& mgr, const QString& name)
-{
-    const QRegularExpression re(QStringLiteral("started %1 \\(pid (\\d+)\\)").arg(name));
-    qint64 pid = 0;
-    for (auto it = re.globalMatch(mgr.readFile(QStringLiteral("svcmgr.log"))); it.hasNext();)
-        pid = it.next().captured(1).toLongLong();
-    return pid;
-}
-
 uid_t uidOf(const QString& account)
 {
     const passwd* pw = ::getpwnam(account.toLocal8Bit().constData());
@@ -105,7 +95,7 @@ TEST_F(PrivilegeTest, AGrantedAccountCannotMakeRootRunAnything)
     ASSERT_TRUE(mgr.start(&error)) << error.toStdString();
     qunsetenv("QRS_MANAGER_ONLY_MARKER");
     ASSERT_TRUE(mgr.waitForState(name, Scm::Running));
-    const qint64 pid = lastStartedPid(mgr, name);
+    const qint64 pid = mgr.lastStartedPid(name);
     ASSERT_GT(pid, 0);
     const QString uids = procStatus(pid, QStringLiteral("Uid"));
     EXPECT_EQ(uids, QStringLiteral("%1\t%1\t%1\t%1").arg(uidOf(services))) << uids.toStdString();
@@ -128,7 +118,7 @@ TEST_F(PrivilegeTest, AnAdministratorChoosesTheAccountButNeverRoot)
     ASSERT_EQ(r.exitCode, 0) << show(r);
     ASSERT_EQ(mgr.qrssc({QStringLiteral("start"), QStringLiteral("Chosen")}).exitCode, 0);
     ASSERT_TRUE(mgr.waitForState(QStringLiteral("Chosen"), Scm::Running));
-    EXPECT_TRUE(procStatus(lastStartedPid(mgr, QStringLiteral("Chosen")), QStringLiteral("Uid")).startsWith(QString::number(uidOf(user)) + QLatin1Char('\t')));
+    EXPECT_TRUE(procStatus(mgr.lastStartedPid(QStringLiteral("Chosen")), QStringLiteral("Uid")).startsWith(QString::number(uidOf(user)) + QLatin1Char('\t')));
     mgr.qrssc({QStringLiteral("stop"), QStringLiteral("Chosen")});
     ASSERT_TRUE(mgr.waitForState(QStringLiteral("Chosen"), Scm::Stopped));
 

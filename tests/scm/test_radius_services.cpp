@@ -1,0 +1,100 @@
+// The two RADIUS service programs as the manager runs them: at rest they use
+// no processor, and a start that fails leaves its reason where the
+// administrator looks.
+#include "ConfigValues.h"
+#include "ManagerTest.h"
+#include "SvcMgrHarness.h"
+#include "TNewReg.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+std::string show(const ProcResult& r) { return (r.out + r.err).toStdString(); }
+
+struct Program {
+    const char* exe;
+    const char* name;
+    bool authentication;
+};
+const Program Auth{"authsvc", "RADIUS Authentication", true};
+const Program Acct{"acctsvc", "RADIUS Accounting", false};
+
+// User and system processor time of a process so far, in clock ticks.
+qint64 cpuTicks(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray line = f.readAll();
+    // The command name is in parentheses; utime and stime are the 12th and 13th fields after it.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 12 ? fields.at(11).toLongLong() + fields.at(12).toLongLong() : -1;
+}
+
+void setThreads(const Program& p, int threads)
+{
+    TNewReg reg(p.authentication ? ConfigFamily::AuthService : ConfigFamily::AcctService);
+    const ConfigValue& v = p.authentication ? ConfigValues::AuthThreads : ConfigValues::AcctThreads;
+    reg.WriteInteger(v.sectionName(), v.identName(), threads);
+}
+
+void installAndStart(SvcMgrHarness& mgr, const Program& p)
+{
+    ASSERT_EQ(mgr.run(QString::fromLatin1(p.exe), {QStringLiteral("-install")}).exitCode, 0);
+    const ProcResult r = mgr.qrssc({QStringLiteral("start"), QString::fromLatin1(p.name)});
+    ASSERT_EQ(r.exitCode, 0) << show(r);
+}
+}  // namespace
+
+// ---------------------------------------------------------------- at rest
+
+struct IdleCase {
+    const char* label;
+    Program program;
+    int threads;
+};
+void PrintTo(const IdleCase& c, std::ostream* os) { *os << c.label; }
+
+class IdleService : public ManagerTest, public ::testing::WithParamInterface<IdleCase> {};
+
+// A receiver that never sleeps shows as a whole processor; the bound is far
+// above what a sleeping one uses, so a busy machine cannot fail it.
+TEST_P(IdleService, UsesNoProcessorAndStillStopsInTime)
+{
+    const IdleCase& c = GetParam();
+    const QString name = QString::fromLatin1(c.program.name);
+    mgr.setUdpPort(c.program.authentication, SvcMgrHarness::freeUdpPort());
+    setThreads(c.program, c.threads);
+    ASSERT_NO_FATAL_FAILURE(installAndStart(mgr, c.program));
+    ASSERT_TRUE(mgr.waitForState(name, Scm::Running));
+    const qint64 pid = mgr.lastStartedPid(name);
+    ASSERT_GT(pid, 0);
+    QThread::msleep(500);  // past its start-up work
+
+    constexpr int MeasureMs = 3000;
+    QElapsedTimer t;
+    t.start();
+    const qint64 before = cpuTicks(pid);
+    QThread::msleep(MeasureMs);
+    const qint64 used = cpuTicks(pid) - before;
+    const double percent = 100.0 * double(used) / double(::sysconf(_SC_CLK_TCK)) / (double(t.elapsed()) / 1000.0);
+    ASSERT_GE(before, 0);
+    EXPECT_LT(percent, 10.0) << c.label << " used " << percent << "% of a processor while idle";
+
+    QElapsedTimer stopping;
+    stopping.start();
+    const ProcResult r = mgr.qrssc({QStringLiteral("stop"), name});
+    EXPECT_EQ(r.exitCode, 0) << show(r);
+    EXPECT_TRUE(mgr.waitForState(name, Scm::Stopped, 10000));
+    EXPECT_LT(stopping.elapsed(), 10000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, IdleService,
+                         ::testing::Values(IdleCase{"AuthOneThread", Auth, 1}, IdleCase{"AuthFourThreads", Auth, 4},
+                                           IdleCase{"AcctOneThread", Acct, 1}, IdleCase{"AcctFourThreads", Acct, 4}),
+                         [](const auto& info) { return std::string(info.param.label); });
