@@ -2,6 +2,7 @@
 
 #include "ERegistryError.h"
 #include "ServiceLog.h"
+#include "SystemMessages.h"
 #include "TServiceKeyReader.h"
 
 #include <QHostAddress>
@@ -54,7 +55,7 @@ bool RadiusServiceWorker::start(QString* reason, quint32* code)
         m_threads = reg.ReadInteger(threadsValue(m_service));
     } catch (const ERegistryError& e) {
         *reason = QStringLiteral("cannot read the service's registry key: %1").arg(e.message());
-        *code = OtherSocketError;
+        *code = SysErr::CantReadKey;
         return false;
     }
     if (m_port <= 0 || m_port > 65535) {

@@ -33,7 +33,8 @@ public:
     RadiusServiceWorker(const RadiusService& service, const ServiceLog& log, QObject* parent = nullptr);
 
     // Reads the settings and binds the port. False with a readable reason and
-    // the code a service reports for it (10048 port in use, 10013 refused, ...).
+    // the code a service reports for it (10048 port in use, 10013 refused,
+    // 1012 its registry key cannot be read, ...).
     bool start(QString* reason, quint32* code);
     void stop();
 

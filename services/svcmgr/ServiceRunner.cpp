@@ -26,6 +26,9 @@ ServiceRunner::ServiceRunner(const QString& serviceName, QObject* parent)
     connect(m_signOnTimer, &QTimer::timeout, this, &ServiceRunner::signOnTimedOut);
     connect(m_process, &QProcess::finished, this, [this](int code, QProcess::ExitStatus st) {
         m_signOnTimer->stop();
+        // The exit may be seen before the status the program sent on its way
+        // out; that status (stopped, with its own exit code) comes first.
+        if (m_channel) m_channel->readWaiting();
         failPending(SysErr::ServiceRequestTimeout);
         if (st == QProcess::CrashExit) emit ended(128 + code, true);
         else emit ended(code, false);

@@ -47,6 +47,12 @@ void SvcMgrConnection::close() { m_socket->disconnectFromServer(); }
 
 void SvcMgrConnection::resume() { readMore(); }
 
+void SvcMgrConnection::readWaiting()
+{
+    if (m_socket->state() == QLocalSocket::ConnectedState) m_socket->waitForReadyRead(0);
+    readMore();
+}
+
 bool SvcMgrConnection::paused() const
 {
     return queued.size() >= MaxQueued || m_socket->bytesToWrite() > MaxUnsentBytes;

@@ -40,6 +40,9 @@ public:
     void close();
     // Reads on after the queue shrank or replies were taken.
     void resume();
+    // Takes at once what the peer sent and the event loop has not read yet
+    // (a program's last status, sent just before it exited).
+    void readWaiting();
 
     Kind kind = Unbound;
     QString serviceName;    // Service and ServiceProgram

@@ -11,11 +11,14 @@ TRegIniFile::TRegIniFile(const QString& keyPath, RegRoot root) : TRegIniFile(key
 TRegIniFile::TRegIniFile(const QString& keyPath, RegRoot root, bool readOnly)
     : m_root(root), m_keyPath(keyPath), m_readOnly(readOnly)
 {
+    if (m_readOnly) {
+        // A reader that takes a hive it cannot read (damaged, too large, closed
+        // to it) for an empty one would run on defaults as if they were stored.
+        if (m_registry.keyExists(m_root, keyPath)) m_current = keyPath;
+        return;
+    }
     try {
-        if (m_readOnly) {
-            if (m_registry.access(m_root) != RegAccess::None && m_registry.keyExists(m_root, keyPath))
-                m_current = keyPath;
-        } else if (m_registry.canWrite(m_root)) {
+        if (m_registry.canWrite(m_root)) {
             if (!m_registry.keyExists(m_root, keyPath)) m_registry.createKey(m_root, keyPath);
             m_current = keyPath;
         }
@@ -31,8 +34,12 @@ std::optional<QString> TRegIniFile::openSection(const QString& section) const
 {
     const QString path = Registry::joinPath(m_current.value_or(QString()), section);
     // Sections are opened with full access too; without it nothing can be opened.
-    if (m_readOnly ? !m_current || m_registry.access(m_root) == RegAccess::None : !m_registry.canWrite(m_root))
+    if (m_readOnly ? !m_current || m_registry.access(m_root) == RegAccess::None : !m_registry.canWrite(m_root)) {
+        // The defaults then stand for what is stored, unless the hive is there
+        // but broken: that is said, not covered by the defaults.
+        if (!m_readOnly && m_registry.access(m_root) == RegAccess::ReadOnly) m_registry.keyExists(m_root, QString());
         return std::nullopt;
+    }
     if (!m_registry.keyExists(m_root, path)) return std::nullopt;
     return path;
 }

@@ -7,6 +7,8 @@
 // that fails (the hive cannot be written by this process, or it is damaged)
 // the accessor silently has no current key: reads then look for the section
 // directly under the root and, without write access, return their defaults.
+// A hive that can be read but is damaged or too large is still reported on
+// the first read (ERegistryError naming the file), never taken for defaults.
 // Nothing is cached: every call goes to the hive, so an accessor reflects
 // what other processes wrote. Failures are ERegistryError.
 #include "ConfigValues.h"
@@ -57,7 +59,8 @@ public:
 protected:
     TRegIniFile(const QString& keyPath, RegRoot root);
     // readOnly: the key is opened for reading only and never created (the
-    // services read their keys from a hive they may not write).
+    // services read their keys from a hive they may not write). A hive that
+    // cannot be read raises ERegistryError here instead of giving defaults.
     TRegIniFile(const QString& keyPath, RegRoot root, bool readOnly);
 
 private:

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSet>
 
@@ -38,6 +39,39 @@ protected:
     static std::optional<RegValue> stored(const QString& section, const QString& ident)
     {
         return Registry().readValue(HKLM, kAuth + "\\" + section, ident);
+    }
+
+    // The machine hive as an account without the right to write it sees it,
+    // readable or not: the leading arguments of the child that reads as that account.
+    static QStringList withoutRights(bool hiveReadable)
+    {
+        const QString dir = Registry::defaultDir();
+        const QString hive = Registry().hiveFile(HKLM);
+        if (geteuid() != 0) {
+            QFile::setPermissions(hive, hiveReadable ? QFile::ReadOwner : QFileDevice::Permissions());
+            QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner);
+            return {};
+        }
+        if (hiveReadable) {
+            QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
+                                           QFile::ExeOther);
+            QFile::setPermissions(hive, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+        }
+        return {"--as-nobody"};
+    }
+    static void restoreRights()
+    {
+        QFile::setPermissions(Registry::defaultDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(Registry().hiveFile(HKLM), QFile::ReadOwner | QFile::WriteOwner);
+    }
+    // What test_config_child printed, its lines joined with "|".
+    static std::string runChild(const QStringList& asOther, const QStringList& args)
+    {
+        QProcess p;
+        p.start(TestEnv::binDir() + "/test_config_child", asOther + args);
+        EXPECT_TRUE(p.waitForFinished());
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed().replace('\n', '|').toStdString();
     }
 };
 
@@ -272,41 +306,62 @@ class NoRights : public ConfigTest, public ::testing::WithParamInterface<NoRight
 TEST_P(NoRights, ReadsGiveDefaultsAndWritesFail)
 {
     store("MISC", "Welcome Message", RegValue::string("Hello"));
-    const QString dir = Registry::defaultDir();
-    const QString hive = Registry().hiveFile(HKLM);
-    QStringList asOther;
-    if (geteuid() == 0) {
-        asOther << "--as-nobody";
-        if (GetParam().hiveReadable) {
-            QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
-                                           QFile::ExeOther);
-            QFile::setPermissions(hive, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
-        }
-    } else {
-        QFile::setPermissions(hive, GetParam().hiveReadable ? QFile::ReadOwner : QFileDevice::Permissions());
-        QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner);
-    }
-    const auto run = [&](const QStringList& args) {
-        QProcess p;
-        p.start(TestEnv::binDir() + "/test_config_child", asOther + args);
-        EXPECT_TRUE(p.waitForFinished());
-        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-        return QString::fromUtf8(p.readAllStandardOutput()).trimmed().replace('\n', '|').toStdString();
-    };
-    EXPECT_EQ(run({"read", "MISC", "Welcome Message", "Welcome From Quillmarsh"}), "Welcome From Quillmarsh|none");
-    EXPECT_EQ(run({"write", "MISC", "Welcome Message", "Changed"}), "Failed to create key MISC");
+    const QStringList asOther = withoutRights(GetParam().hiveReadable);
+    EXPECT_EQ(runChild(asOther, {"read", "MISC", "Welcome Message", "Welcome From Quillmarsh"}),
+              "Welcome From Quillmarsh|none");
+    EXPECT_EQ(runChild(asOther, {"write", "MISC", "Welcome Message", "Changed"}), "Failed to create key MISC");
 
-    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QFile::setPermissions(hive, QFile::ReadOwner | QFile::WriteOwner);
+    restoreRights();
     EXPECT_EQ(stored("MISC", "Welcome Message")->text, "Hello");
     // With its rights back the same program reads the stored value.
-    asOther.clear();
-    EXPECT_EQ(run({"read", "MISC", "Welcome Message", "x"}), "Hello|current");
+    EXPECT_EQ(runChild({}, {"read", "MISC", "Welcome Message", "x"}), "Hello|current");
 }
 
 INSTANTIATE_TEST_SUITE_P(Hives, NoRights,
                          ::testing::Values(NoRightsCase{"Unreadable", false}, NoRightsCase{"ReadOnly", true}),
                          [](const auto& info) { return std::string(info.param.label); });
+
+struct BrokenHiveCase {
+    const char* label;
+    QByteArray content;
+    const char* why;
+};
+void PrintTo(const BrokenHiveCase& c, std::ostream* os) { *os << c.label; }
+
+class BrokenHive : public ConfigTest, public ::testing::WithParamInterface<BrokenHiveCase> {};
+
+// Defaults shown as if they were stored would be saved back over the
+// administrator's settings: whoever reads a broken hive is told, with or
+// without the right to write it.
+TEST_P(BrokenHive, IsReportedToAReaderWithOrWithoutWriteRights)
+{
+    store("MISC", "Welcome Message", RegValue::string("Hello"));
+    const QString hive = Registry().hiveFile(HKLM);
+    {
+        QFile f(hive);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(GetParam().content);
+    }
+    for (const bool mayWrite : {true, false}) {
+        SCOPED_TRACE(mayWrite ? "may write" : "may only read");
+        const std::string out = runChild(mayWrite ? QStringList() : withoutRights(true),
+                                         {"read", "MISC", "Welcome Message", "Welcome From Quillmarsh"});
+        EXPECT_NE(out.find(hive.toStdString()), std::string::npos) << out;
+        EXPECT_NE(out.find(GetParam().why), std::string::npos) << out;
+        EXPECT_EQ(out.find("Welcome From Quillmarsh"), std::string::npos) << out;
+        restoreRights();
+    }
+    EXPECT_EQ(QFileInfo(hive).size(), GetParam().content.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hives, BrokenHive,
+    ::testing::Values(BrokenHiveCase{"Damaged", "{ \"format\": \"quillmarsh-registry-hive\", \"ver", "is damaged"},
+                      BrokenHiveCase{"NoFormatVersion",
+                                     R"({"format":"quillmarsh-registry-hive","root":"HKEY_LOCAL_MACHINE","key":{}})",
+                                     "it has no valid format version"},
+                      BrokenHiveCase{"TooLarge", QByteArray(17 << 20, ' '), "more than a hive may hold"}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 // ---------------------------------------------------------------- content type
 

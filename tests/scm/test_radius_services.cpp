@@ -4,6 +4,7 @@
 #include "ConfigValues.h"
 #include "ManagerTest.h"
 #include "SvcMgrHarness.h"
+#include "SystemMessages.h"
 #include "TNewReg.h"
 
 #include <QElapsedTimer>
@@ -11,6 +12,8 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <unistd.h>
 
@@ -98,3 +101,77 @@ INSTANTIATE_TEST_SUITE_P(Programs, IdleService,
                          ::testing::Values(IdleCase{"AuthOneThread", Auth, 1}, IdleCase{"AuthFourThreads", Auth, 4},
                                            IdleCase{"AcctOneThread", Acct, 1}, IdleCase{"AcctFourThreads", Acct, 4}),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// ---------------------------------------------------------------- a key that cannot be read
+
+struct UnreadableCase {
+    const char* label;
+    std::function<void(const QString& hive)> spoil;
+    const char* why;  // what the log says is wrong with the file
+};
+void PrintTo(const UnreadableCase& c, std::ostream* os) { *os << c.label; }
+
+void overwrite(const QString& file, const QByteArray& content)
+{
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << file.toStdString();
+    f.write(content);
+}
+
+class UnreadableKey : public ManagerTest, public ::testing::WithParamInterface<UnreadableCase> {};
+
+// Defaults in place of the administrator's port, log switches and checks
+// would be a silent downgrade: the service stops with the file and the reason.
+TEST_P(UnreadableKey, ServiceRefusesToStartAndSaysWhy)
+{
+    const UnreadableCase& c = GetParam();
+    for (const Program& p : {Auth, Acct}) {
+        SCOPED_TRACE(p.exe);
+        const QString name = QString::fromLatin1(p.name);
+        mgr.setUdpPort(p.authentication, SvcMgrHarness::freeUdpPort());
+        const QString hive = mgr.instanceDir() + QStringLiteral("/registry/HKLM.hive");
+        ASSERT_TRUE(QFile::exists(hive));
+        ASSERT_NO_FATAL_FAILURE(c.spoil(hive));
+        ASSERT_NO_FATAL_FAILURE(installAndStart(mgr, p));
+        Scm::ServiceStatus s;
+        EXPECT_TRUE(mgr.waitForState(name, Scm::Stopped, 10000, &s)) << s.currentState;
+        EXPECT_EQ(s.win32ExitCode, SysErr::ServiceSpecificError);
+        EXPECT_EQ(s.serviceSpecificExitCode, SysErr::CantReadKey);
+        const QString log = mgr.readFile(QString::fromLatin1(p.exe) + QStringLiteral(".log"));
+        EXPECT_TRUE(log.contains(QStringLiteral("%1 cannot start: cannot read the service's registry key: ").arg(name)))
+            << log.toStdString();
+        EXPECT_TRUE(log.contains(hive)) << log.toStdString();
+        EXPECT_TRUE(log.contains(QString::fromLatin1(c.why))) << log.toStdString();
+        QFile::remove(hive);  // the next program's port goes into a fresh hive
+        mgr.qrssc({QStringLiteral("stop"), name});
+    }
+}
+
+const QByteArray HiveHead = R"({"format":"quillmarsh-registry-hive","root":"HKEY_LOCAL_MACHINE",)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Hives, UnreadableKey,
+    ::testing::Values(
+        UnreadableCase{"NoFormatVersion", [](const QString& f) { overwrite(f, HiveHead + R"("key":{}})"); },
+                       "it has no valid format version"},
+        UnreadableCase{"Damaged",
+                       [](const QString& f) { overwrite(f, HiveHead + R"("version":1,"key":{"subkeys":[{"na)"); },
+                       "is damaged: bad syntax"},
+        UnreadableCase{"TooDeep",
+                       [](const QString& f) {
+                           QByteArray key = "{}";
+                           for (int i = 0; i < 600; ++i) key = R"({"name":"K","subkeys":[)" + key + "]}";
+                           overwrite(f, HiveHead + R"("version":1,"key":{"subkeys":[)" + key + "]}}");
+                       },
+                       "is damaged: bad syntax"},
+        UnreadableCase{"TooLarge",
+                       [](const QString& f) {
+                           QFile in(f);
+                           ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+                           overwrite(f, in.readAll() + QByteArray(17 << 20, ' '));
+                       },
+                       "more than a hive may hold"},
+        UnreadableCase{"ClosedToTheService",
+                       [](const QString& f) { ASSERT_TRUE(QFile::setPermissions(f, QFileDevice::Permissions())); },
+                       "Permission denied"}),
+    [](const auto& info) { return std::string(info.param.label); });
