@@ -5,7 +5,9 @@
 #include <QDateTime>
 #include <QFile>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,7 +28,15 @@ void ServiceLog::write(const QString& line) const
     InstanceDir::ensure();
     const QByteArray path = QFile::encodeName(m_file);
     const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return;
+    if (fd < 0) {
+        // The manager keeps what a service writes to standard error: a line
+        // that has no log to go to (an instance closed to the service's
+        // account, say) is not lost, and neither is why.
+        const int err = errno;
+        std::fprintf(stderr, "%s (cannot write %s: %s)\n", qPrintable(line), path.constData(), std::strerror(err));
+        std::fflush(stderr);
+        return;
+    }
     // The log is the service's and the administrators': in an instance shared
     // with the services' group (root's), a log root makes is open to that group.
     struct stat file, dir;

@@ -1,7 +1,8 @@
 #pragma once
 // A service program's log file in the instance directory (<instance>/<program>.log):
 // one time-stamped line per event, so an administrator can read why a service
-// stopped. In debug mode every line is echoed to the terminal as well.
+// stopped. In debug mode every line is echoed to the terminal as well. A line
+// the file cannot take goes to standard error, which the manager logs.
 #include <QString>
 
 class ServiceLog {

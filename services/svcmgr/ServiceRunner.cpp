@@ -29,10 +29,12 @@ ServiceRunner::ServiceRunner(const QString& serviceName, QObject* parent)
         // The exit may be seen before the status the program sent on its way
         // out; that status (stopped, with its own exit code) comes first.
         if (m_channel) m_channel->readWaiting();
+        readErrorOutput(true);
         failPending(SysErr::ServiceRequestTimeout);
         if (st == QProcess::CrashExit) emit ended(128 + code, true);
         else emit ended(code, false);
     });
+    connect(m_process, &QProcess::readyReadStandardError, this, [this] { readErrorOutput(false); });
 }
 
 ServiceRunner::~ServiceRunner()
@@ -95,7 +97,6 @@ bool ServiceRunner::launch(const QString& program, const QStringList& options, c
     m_process->setWorkingDirectory(QFileInfo(program).absolutePath());
     m_process->setStandardInputFile(QProcess::nullDevice());
     m_process->setStandardOutputFile(QProcess::nullDevice());
-    m_process->setStandardErrorFile(QProcess::nullDevice());
     const uid_t uid = id.uid;
     const gid_t gid = id.gid;
     const std::vector<gid_t> groups = id.groups;
@@ -195,6 +196,45 @@ void ServiceRunner::failPending(quint32 error)
         p.timer->deleteLater();
         p.done(error, {});
     }
+}
+
+void ServiceRunner::readErrorOutput(bool atEnd)
+{
+    m_errorBuffer += m_process->readAllStandardError();
+    for (;;) {
+        const qsizetype eol = m_errorBuffer.indexOf('\n');
+        if (m_skippingLine) {  // the rest of a line too long to log whole
+            m_errorBuffer.remove(0, eol < 0 ? m_errorBuffer.size() : eol + 1);
+            if (eol < 0) break;
+            m_skippingLine = false;
+        } else if (eol >= 0 && eol <= MaxErrorLineBytes) {
+            errorLine(m_errorBuffer.left(eol));
+            m_errorBuffer.remove(0, eol + 1);
+        } else if (m_errorBuffer.size() > MaxErrorLineBytes) {
+            errorLine(m_errorBuffer.left(MaxErrorLineBytes) + "...");
+            m_errorBuffer.remove(0, MaxErrorLineBytes);
+            m_skippingLine = true;
+        } else {
+            break;
+        }
+    }
+    if (!atEnd) return;
+    if (!m_errorBuffer.isEmpty() && !m_skippingLine) errorLine(m_errorBuffer);
+    m_errorBuffer.clear();
+    m_skippingLine = false;
+    if (m_errorLinesDropped > 0)
+        emit errorOutput(QStringLiteral("(%1 further line(s) of standard error not logged)").arg(m_errorLinesDropped));
+    m_errorLines = m_errorLinesDropped = 0;
+}
+
+void ServiceRunner::errorLine(const QByteArray& line)
+{
+    if (m_errorLines >= MaxErrorLines) {
+        ++m_errorLinesDropped;
+        return;
+    }
+    ++m_errorLines;
+    emit errorOutput(QString::fromUtf8(line));
 }
 
 void ServiceRunner::terminate(int graceMs)

@@ -22,6 +22,10 @@ public:
     // How long a program may take to sign on, and to answer a control.
     static constexpr int SignOnTimeoutMs = 30000;
     static constexpr int ControlTimeoutMs = 30000;
+    // What a program writes to standard error (why it could not start, before
+    // it has a log of its own) reaches the manager's log up to these bounds.
+    static constexpr int MaxErrorLines = 100;
+    static constexpr int MaxErrorLineBytes = 1024;
 
     using ControlDone = std::function<void(quint32 error, const Scm::ServiceStatus& status)>;
 
@@ -57,12 +61,17 @@ signals:
     void signedOnNow();
     void statusReported(const Scm::ServiceStatus& status);
     void signOnTimedOut();
+    // One line the program wrote to standard error (raw text, not yet escaped).
+    void errorOutput(const QString& line);
     // exitCode is the exit status, or 128 + the signal for a crash.
     void ended(int exitCode, bool crashed);
 
 private:
     static bool isSelfOrDescendant(qint64 pid, qint64 ancestor);
     void failPending(quint32 error);
+    // atEnd: the program is gone, so a line without its line break is whole.
+    void readErrorOutput(bool atEnd);
+    void errorLine(const QByteArray& line);
 
     QString m_name;
     QProcess* m_process;
@@ -76,4 +85,8 @@ private:
         QTimer* timer;
     };
     QHash<quint32, Pending> m_pending;
+    QByteArray m_errorBuffer;
+    int m_errorLines = 0;
+    int m_errorLinesDropped = 0;
+    bool m_skippingLine = false;
 };

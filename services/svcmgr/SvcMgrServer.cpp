@@ -537,6 +537,9 @@ void SvcMgrServer::startService(ServiceEntry& e, const QStringList& args, std::f
         }
         setStatus(*entry, s);
     });
+    // Escaped and cut by log(): the program's text is not trusted.
+    connect(runner, &ServiceRunner::errorOutput, this,
+            [name = e.name](const QString& line) { log(QStringLiteral("%1 wrote: %2").arg(name, line)); });
     connect(runner, &ServiceRunner::ended, this,
             [this, k](int exitCode, bool crashed) { onRunnerEnded(k, exitCode, crashed); });
 }

@@ -7,14 +7,18 @@
 #include "SystemMessages.h"
 #include "TNewReg.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHostAddress>
 #include <QThread>
+#include <QUdpSocket>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -174,4 +178,61 @@ INSTANTIATE_TEST_SUITE_P(
         UnreadableCase{"ClosedToTheService",
                        [](const QString& f) { ASSERT_TRUE(QFile::setPermissions(f, QFileDevice::Permissions())); },
                        "Permission denied"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// ---------------------------------------------------------------- no log of its own
+
+struct NoLogCase {
+    const char* label;
+    bool needsRoot;  // the services run under another account only for root's manager
+    // Makes the service's own log unusable; returns what the service then cannot write.
+    std::function<QString(SvcMgrHarness& mgr)> closeLog;
+    const char* reason;   // why the start failed, as the service says it
+    const char* codes;    // the exit as the manager logs it
+};
+void PrintTo(const NoLogCase& c, std::ostream* os) { *os << c.label; }
+
+class NoLog : public ManagerTest, public ::testing::WithParamInterface<NoLogCase> {};
+
+// A service that cannot write its log and cannot start leaves its reason in
+// the manager's log, followed by its exit.
+TEST_P(NoLog, TheReasonAStartFailedIsInTheManagersLog)
+{
+    const NoLogCase& c = GetParam();
+    QString why;
+    if (c.needsRoot && (::geteuid() != 0 || SvcMgrHarness::servicesAccount(&why).isEmpty()))
+        GTEST_SKIP() << "needs root and the services' account: " << why.toStdString();
+    // Started with its port taken, so it fails after it has tried to log.
+    QUdpSocket holder;
+    ASSERT_TRUE(holder.bind(QHostAddress::AnyIPv4, 0));
+    mgr.setUdpPort(true, holder.localPort());
+    const QString unwritable = c.closeLog(mgr);
+    ASSERT_NO_FATAL_FAILURE(installAndStart(mgr, Auth));
+    ASSERT_TRUE(mgr.waitForState(QString::fromLatin1(Auth.name), Scm::Stopped));
+    ::chmod(QFile::encodeName(mgr.instanceDir()).constData(), 01770);
+    const QString log = mgr.readFile(QStringLiteral("svcmgr.log"));
+    const QString wrote = QStringLiteral("RADIUS Authentication wrote: RADIUS Authentication cannot start: ");
+    const QString reason = QString::fromLatin1(c.reason).replace(QStringLiteral("%1"), QString::number(holder.localPort()));
+    EXPECT_TRUE(log.contains(wrote + reason)) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("(cannot write %1: ").arg(unwritable))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("RADIUS Authentication ended (exit 1), exit code %1").arg(c.codes)))
+        << log.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Services, NoLog,
+    ::testing::Values(
+        NoLogCase{"LogIsAFolder", false,
+                  [](SvcMgrHarness& mgr) {
+                      const QString log = mgr.instanceDir() + QStringLiteral("/authsvc.log");
+                      QDir().mkpath(log);
+                      return log;
+                  },
+                  "cannot use UDP port %1", "1066/10048"},
+        NoLogCase{"InstanceClosedToTheService", true,
+                  [](SvcMgrHarness& mgr) {
+                      ::chmod(QFile::encodeName(mgr.instanceDir()).constData(), 0700);
+                      return mgr.instanceDir() + QStringLiteral("/authsvc.log");
+                  },
+                  "cannot read the service's registry key: Cannot read the registry hive", "1066/1012"}),
     [](const auto& info) { return std::string(info.param.label); });

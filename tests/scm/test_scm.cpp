@@ -159,6 +159,30 @@ TEST_F(ScmTest, ServiceThatDiesIsShownStoppedWithItsExitStatus)
     EXPECT_EQ(s.serviceSpecificExitCode, 7u);
 }
 
+// A program that fails before it has a log says why on standard error: the
+// manager keeps it, one escaped line each, up to its bounds, then the exit.
+TEST_F(ScmTest, WhatAProgramWritesToStandardErrorIsLoggedEscapedAndBounded)
+{
+    ASSERT_TRUE(mgr.installTestService(QStringLiteral("Noisy"), {QStringLiteral("--stderr"), QStringLiteral("120")}));
+    const ProcResult r = mgr.qrssc({QStringLiteral("start"), QStringLiteral("Noisy")});
+    EXPECT_TRUE(r.err.contains(QStringLiteral("StartService FAILED 1067:"))) << show(r);
+    ASSERT_TRUE(mgr.waitForState(QStringLiteral("Noisy"), Scm::Stopped));
+    const QString log = mgr.readFile(QStringLiteral("svcmgr.log"));
+    const QStringList lines = log.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_TRUE(log.contains(QStringLiteral("Noisy wrote: %1...\n").arg(QString(1024, QLatin1Char('x')))))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Noisy wrote: noise 1 \\x1b[2J\n"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Noisy wrote: noise 99 \\x1b[2J\n"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("noise 100"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QChar(0x1b)));
+    EXPECT_TRUE(log.contains(QStringLiteral("Noisy wrote: (21 further line(s) of standard error not logged)")))
+        << log.toStdString();
+    for (const QString& line : lines) EXPECT_LT(line.size(), 2200);
+    // The exit comes after what the program wrote, with its code.
+    const int ended = log.indexOf(QStringLiteral("Noisy ended (exit 5), exit code 1067/5"));
+    EXPECT_GT(ended, log.indexOf(QStringLiteral("further line(s) of standard error"))) << log.toStdString();
+}
+
 TEST_F(ScmTest, OnlyAProgramOfTheProgramDirectoryBecomesAService)
 {
     const QString dir = QFileInfo(SvcMgrHarness::bin(QStringLiteral("qrs-svcmgr"))).canonicalPath();

@@ -6,6 +6,8 @@
 //   --slow-stop     stop pending with a check point that advances every
 //                   100 ms and never reaches stopped
 //   --exit N        dies with exit status N 200 ms after it runs, unasked
+//   --stderr N      writes a line of 5000 characters and N lines holding a
+//                   terminal escape to standard error, then exits with 5
 // Every run appends "started <args>" to <instance>/qrs-testsvc.log.
 #include "InstanceDir.h"
 #include "ScmServiceHost.h"
@@ -15,6 +17,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <string>
 #include <unistd.h>
 
 int main(int argc, char** argv)
@@ -25,6 +28,11 @@ int main(int argc, char** argv)
         QFile log(InstanceDir::file(QStringLiteral("qrs-testsvc.log")));
         if (log.open(QIODevice::Append))
             log.write(QStringLiteral("started %1 pid %2\n").arg(args.join(QLatin1Char(' '))).arg(::getpid()).toUtf8());
+    }
+    if (args.value(0) == QLatin1String("--stderr")) {
+        std::fprintf(stderr, "%s\n", std::string(5000, 'x').c_str());
+        for (int i = 1; i <= args.value(1).toInt(); ++i) std::fprintf(stderr, "noise %d \033[2J\n", i);
+        return 5;
     }
     ScmServiceHost host;
     QString error;
