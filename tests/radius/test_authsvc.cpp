@@ -42,6 +42,21 @@ Sent papRequest(const QByteArray& user, const QByteArray& password, const QByteA
 
 int code(const std::optional<QByteArray>& answer) { return answer && !answer->isEmpty() ? quint8(answer->at(0)) : 0; }
 
+// A request sent from an address, with or without a Message-Authenticator
+// (corrupt: a wrong one), and whether it is to be answered.
+struct SignedFrom {
+    const char* name;
+    QHostAddress from;
+    bool messageAuthenticator;
+    bool corrupt;
+    bool answered;
+};
+QByteArray corrupted(QByteArray wire)
+{
+    wire[wire.size() - 1] = char(wire.at(wire.size() - 1) ^ 1);
+    return wire;
+}
+
 // A group 300 ("Staff") with a session timeout for its members.
 constexpr int StaffGroup = 300;
 }  // namespace
@@ -344,13 +359,7 @@ TEST_P(AuthService, MessageAuthenticatorIsCheckedRequiredAndSentFirst)
     RadclientResult r = radclient({"User-Name = bob", "User-Password = pw", "Message-Authenticator = 0x00"});
     EXPECT_EQ(r.reply, "Access-Accept") << show(r);
 
-    const struct {
-        const char* name;
-        QHostAddress from;
-        bool messageAuthenticator;
-        bool corrupt;
-        bool answered;
-    } cases[] = {
+    const SignedFrom cases[] = {
         {"valid", QHostAddress::LocalHost, true, false, true},
         {"absent, not required", QHostAddress::LocalHost, false, false, true},
         {"wrong", QHostAddress::LocalHost, true, true, false},
@@ -359,7 +368,7 @@ TEST_P(AuthService, MessageAuthenticatorIsCheckedRequiredAndSentFirst)
     };
     for (const auto& c : cases) {
         Sent req = papRequest("bob", "pw", Secret, c.messageAuthenticator);
-        if (c.corrupt) req.wire[req.wire.size() - 1] = char(req.wire.at(req.wire.size() - 1) ^ 1);
+        if (c.corrupt) req.wire = corrupted(req.wire);
         const auto answer = exchange(req.wire, c.from);
         ASSERT_EQ(answer.has_value(), c.answered) << c.name;
         if (!answer) continue;
@@ -590,13 +599,7 @@ TEST_P(AuthService, StatusServerIsAnsweredToKnownNasClientsWithAMessageAuthentic
     const RadclientResult r = radclient({"Message-Authenticator = 0x00"}, QString::fromLatin1(Secret), "status");
     EXPECT_EQ(r.reply, "Access-Accept") << show(r);
 
-    const struct {
-        const char* name;
-        QHostAddress from;
-        bool messageAuthenticator;
-        bool corrupt;
-        bool answered;
-    } cases[] = {
+    const SignedFrom cases[] = {
         {"known NAS", QHostAddress::LocalHost, true, false, true},
         {"no Message-Authenticator", QHostAddress::LocalHost, false, false, false},
         {"a wrong Message-Authenticator", QHostAddress::LocalHost, true, true, false},
@@ -610,7 +613,7 @@ TEST_P(AuthService, StatusServerIsAnsweredToKnownNasClientsWithAMessageAuthentic
         p.identifier = 42;
         p.authenticator = QByteArray("status-server-rq");
         QByteArray wire = RadiusSecurity::signRequest(p, Secret, c.messageAuthenticator);
-        if (c.corrupt) wire[wire.size() - 1] = char(wire.at(wire.size() - 1) ^ 1);
+        if (c.corrupt) wire = corrupted(wire);
         const auto answer = exchange(wire, c.from, c.answered ? 1500 : 300);
         ASSERT_EQ(answer.has_value(), c.answered);
         if (!answer) continue;
