@@ -1,5 +1,6 @@
 #include "RadiusAuthenticator.h"
 
+#include "Clock.h"
 #include "RadiusClients.h"
 #include "RadiusDebugText.h"
 #include "RadiusLogWriter.h"
@@ -12,6 +13,7 @@
 
 #include <QDateTime>
 #include <QSet>
+#include <QTimeZone>
 
 #include <chrono>
 
@@ -20,11 +22,18 @@ constexpr quint64 DropLogInterval = 1000;
 constexpr qint64 ClientsRetryMs = 1000;
 constexpr qint64 DropRowIntervalMs = 60000;
 constexpr int MaxDropSources = 10000;
+// The expiry check item of classic users files (RFC 2865 leaves 21 unassigned).
+constexpr int ExpirationEncoding = 21;
+
+bool isExpiration(const RadiusAttributeRow& r)
+{
+    return r.vendor == RadiusSchema::StandardVendor && r.encoding == ExpirationEncoding;
+}
 
 bool isConsoleOwn(const RadiusAttributeRow& r)
 {
     return r.vendor == RadiusSchema::ConsoleVendor || r.isGroup || RadiusSchema::isEncryptedAttribute(r.attId)
-           || r.attId == RadiusSchema::TokenOptionsAttribute || r.encoding < 1 || r.encoding > 255;
+           || r.attId == RadiusSchema::TokenOptionsAttribute || r.encoding < 1 || r.encoding > 255 || isExpiration(r);
 }
 
 // The values a request carries for a dictionary attribute (standard or vendor).
@@ -48,6 +57,28 @@ QList<QByteArray> requestValues(const RadiusPacket& p, const RadiusAttributeRow&
         }
     }
     return out;
+}
+
+// When the user's account ends, from the expiry rows of the user and the
+// groups; none: no expiry. Rows of one attribute are alternatives, so the
+// latest date counts. A date that cannot be read ends the account at once.
+struct Expiry {
+    qint64 at = 0;  // seconds since 1970 UTC
+    bool unreadable = false;
+    QString text;   // the date that cannot be read
+};
+std::optional<Expiry> expiry(const QList<RadiusAttributeRow>& rows)
+{
+    std::optional<Expiry> latest;
+    for (const RadiusAttributeRow& row : rows) {
+        if (!isExpiration(row)) continue;
+        const auto bytes = RadiusValue::encode(QLatin1String(RadiusSchema::AttType::Date), row.value);
+        if (!bytes || bytes->size() != 4) return Expiry{0, true, row.value};
+        const auto* b = reinterpret_cast<const quint8*>(bytes->constData());
+        const qint64 at = (qint64(b[0]) << 24) | (qint64(b[1]) << 16) | (qint64(b[2]) << 8) | qint64(b[3]);
+        if (!latest || at > latest->at) latest = Expiry{at, false, QString()};
+    }
+    return latest;
 }
 }  // namespace
 
@@ -152,7 +183,8 @@ bool RadiusAuthenticator::ensureClients()
 
 void RadiusAuthenticator::handleBatch(std::vector<Datagram>& batch)
 {
-    m_batchTime = QDateTime::currentDateTimeUtc();
+    // The project's clock, so expiry dates can be tested at any time.
+    m_batchTime = QDateTime::fromMSecsSinceEpoch(Clock::instance().epochMs(), QTimeZone::utc());
     answerBatch(batch);
     if (!m_logRows.empty() && m_shared.logWriter) m_shared.logWriter->addAll(m_logRows);
 }
@@ -238,7 +270,7 @@ bool RadiusAuthenticator::admit(Datagram& d, Request& r, const std::vector<Reque
         return false;
     }
     r.packet = *packet;
-    if (r.packet.code != RadiusPacket::AccessRequest) {
+    if (r.packet.code != RadiusPacket::AccessRequest && r.packet.code != RadiusPacket::StatusServer) {
         countDrop(m_shared.malformed, QStringLiteral("packet of code %1 from %2 dropped: not an Access-Request")
                                           .arg(r.packet.code)
                                           .arg(source()));
@@ -261,6 +293,10 @@ bool RadiusAuthenticator::admit(Datagram& d, Request& r, const std::vector<Reque
     }
     if (m_shared.debug)
         m_shared.debug(QStringLiteral("from %1 (%2): %3").arg(source(), r.client.name, RadiusDebugText::describe(r.packet)));
+    if (r.packet.code == RadiusPacket::StatusServer) {
+        d.answer = serverStatus(r);
+        return false;
+    }
     switch (RadiusSecurity::checkRequest(datagram, r.packet, r.client.key)) {
     case RadiusSecurity::Check::Invalid:
         logDroppedSource(r, BadMessageAuthenticator,
@@ -324,7 +360,7 @@ QByteArray RadiusAuthenticator::answer(Request& r, const RadiusUserRecord& user)
             return challenge(r);
         }
         QString challengeText;
-        if (!m_shared.challenges->take(state, r.user, nowMs(), &challengeText))
+        if (!m_shared.challenges->take(state, r.user, r.from.toIPv4Address(), nowMs(), &challengeText))
             return reject(r, UnknownState, QStringLiteral("Unknown, used or expired State"));
         bool ok = false;
         const QByteArray given = RadiusSecurity::revealPassword(r.packet.value(RadiusPacket::UserPassword),
@@ -375,6 +411,14 @@ QByteArray RadiusAuthenticator::answer(Request& r, const RadiusUserRecord& user)
 
 bool RadiusAuthenticator::checkItemsHold(const Request& r, const QList<RadiusAttributeRow>& rows, QString* failed) const
 {
+    // An expiry date is held against the clock, never looked for in the request.
+    if (const auto end = expiry(rows); end && end->at <= m_batchTime.toSecsSinceEpoch()) {
+        *failed = end->unreadable ? QStringLiteral("Expiration date \"%1\" cannot be read").arg(end->text)
+                                  : QStringLiteral("Account expired on %1")
+                                        .arg(QDateTime::fromSecsSinceEpoch(end->at, QTimeZone::utc())
+                                                 .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss 'UTC'")));
+        return false;
+    }
     // Rows of one attribute are alternatives: the request must carry one of them.
     QSet<int> seen;
     for (const RadiusAttributeRow& item : rows) {
@@ -412,11 +456,49 @@ QByteArray RadiusAuthenticator::accept(Request& r, const QList<RadiusAttributeRo
         else
             response.addVendor(quint32(row.vendor), quint8(row.encoding), *bytes);
     }
+    capSessionTimeout(response, rows);
     if (!m_shared.settings.welcomeMessage.isEmpty())
         response.add(RadiusPacket::ReplyMessage, m_shared.settings.welcomeMessage.toUtf8());
     if (m_shared.settings.logAccepts && m_shared.logWriter) {
         writeLog(RadiusLogRow::Accept, r, method);
     }
+    return respond(r, response);
+}
+
+void RadiusAuthenticator::capSessionTimeout(RadiusPacket& response, const QList<RadiusAttributeRow>& rows) const
+{
+    // A session may not outlast the account: the NAS ends it when the time
+    // left is over, as other servers do.
+    const auto end = expiry(rows);
+    if (!end) return;
+    const qint64 left = qMin(end->at - m_batchTime.toSecsSinceEpoch(), qint64(0xFFFFFFFF));
+    const QByteArray leftBytes = *RadiusValue::encode(QLatin1String(RadiusSchema::AttType::Integer), QString::number(left));
+    bool capped = false;
+    for (RadiusAttribute& a : response.attributes) {
+        if (a.type != RadiusPacket::SessionTimeout) continue;
+        const QString given = RadiusValue::decode(QLatin1String(RadiusSchema::AttType::Integer), a.value);
+        if (a.value.size() != 4 || given.toLongLong() > left) a.value = leftBytes;
+        capped = true;
+    }
+    if (!capped) response.add(RadiusPacket::SessionTimeout, leftBytes);
+}
+
+QByteArray RadiusAuthenticator::serverStatus(Request& r)
+{
+    // RFC 5997: only with a valid Message-Authenticator, which the answer carries too.
+    switch (RadiusSecurity::checkRequest(r.datagram, r.packet, r.client.key)) {
+    case RadiusSecurity::Check::Valid: break;
+    case RadiusSecurity::Check::Invalid:
+        logDroppedSource(r, BadMessageAuthenticator,
+                         QStringLiteral("Status-Server from %1 with a wrong Message-Authenticator dropped").arg(r.address));
+        return QByteArray();
+    case RadiusSecurity::Check::Missing:
+        logDroppedSource(r, MissingMessageAuthenticator,
+                         QStringLiteral("Status-Server from %1 without a Message-Authenticator dropped").arg(r.address));
+        return QByteArray();
+    }
+    RadiusPacket response;
+    response.code = RadiusPacket::AccessAccept;
     return respond(r, response);
 }
 
@@ -433,7 +515,7 @@ QByteArray RadiusAuthenticator::challenge(Request& r)
     const QString text = TokenChallenges::newChallenge();
     RadiusPacket response;
     response.code = RadiusPacket::AccessChallenge;
-    response.add(RadiusPacket::State, m_shared.challenges->open(r.user, text, nowMs()));
+    response.add(RadiusPacket::State, m_shared.challenges->open(r.user, r.from.toIPv4Address(), text, nowMs()));
     response.add(RadiusPacket::ReplyMessage, QStringLiteral("Challenge: %1").arg(text).toUtf8());
     if (m_shared.settings.logChallenge && m_shared.logWriter) {
         writeLog(RadiusLogRow::Challenge, r, text);
@@ -444,6 +526,9 @@ QByteArray RadiusAuthenticator::challenge(Request& r)
 QByteArray RadiusAuthenticator::respond(Request& r, RadiusPacket response)
 {
     response.identifier = r.packet.identifier;
+    // A proxy in front matches its replies by them (RFC 2865 5.33).
+    for (const RadiusAttribute& a : r.packet.attributes)
+        if (a.type == RadiusPacket::ProxyState) response.attributes.append(a);
     const QByteArray wire = RadiusSecurity::signResponse(response, r.packet.authenticator, r.client.key);
     if (m_shared.debug) {
         RadiusPacket::DecodeError e;

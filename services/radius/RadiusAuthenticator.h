@@ -84,6 +84,9 @@ private:
     QByteArray reject(Request& r, ErrorId id, const QString& why);
     QByteArray accept(Request& r, const QList<RadiusAttributeRow>& rows, const QString& method);
     QByteArray challenge(Request& r);
+    // The answer to a Status-Server; empty when it is dropped.
+    QByteArray serverStatus(Request& r);
+    void capSessionTimeout(RadiusPacket& response, const QList<RadiusAttributeRow>& rows) const;
     QByteArray respond(Request& r, RadiusPacket response);
     bool checkItemsHold(const Request& r, const QList<RadiusAttributeRow>& rows, QString* failed) const;
     bool ensureClients();
@@ -102,6 +105,6 @@ private:
     quint32 m_lastFromAddress = 0;
     QHostAddress m_lastFrom;
     QString m_lastFromText;
-    QDateTime m_batchTime;  // when the batch being answered was taken
+    QDateTime m_batchTime;  // when the batch being answered was taken (Clock's calendar time)
     std::vector<RadiusLogRow> m_logRows;
 };

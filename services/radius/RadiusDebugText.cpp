@@ -1,5 +1,6 @@
 #include "RadiusDebugText.h"
 
+#include "LogText.h"
 #include "RadiusPacket.h"
 #include "RadiusValue.h"
 
@@ -26,6 +27,7 @@ const QHash<int, Known>& known()
         {26, {"Vendor-Specific", Shown::Hex}},    {27, {"Session-Timeout", Shown::Integer}},
         {28, {"Idle-Timeout", Shown::Integer}},   {30, {"Called-Station-Id", Shown::Text}},
         {31, {"Calling-Station-Id", Shown::Text}}, {32, {"NAS-Identifier", Shown::Text}},
+        {33, {"Proxy-State", Shown::Hex}},
         {60, {"CHAP-Challenge", Shown::Hex}},     {61, {"NAS-Port-Type", Shown::Integer}},
         {79, {"EAP-Message", Shown::Hex}},        {80, {"Message-Authenticator", Shown::Masked}},
     };
@@ -42,6 +44,7 @@ QString RadiusDebugText::codeName(int code)
     case RadiusPacket::AccountingRequest: return QStringLiteral("Accounting-Request");
     case RadiusPacket::AccountingResponse: return QStringLiteral("Accounting-Response");
     case RadiusPacket::AccessChallenge: return QStringLiteral("Access-Challenge");
+    case RadiusPacket::StatusServer: return QStringLiteral("Status-Server");
     }
     return QStringLiteral("Code-%1").arg(code);
 }
@@ -60,7 +63,12 @@ QString RadiusDebugText::describe(const RadiusPacket& p)
         const Shown shown = it == known().constEnd() ? Shown::Hex : it->shown;
         QString v;
         switch (shown) {
-        case Shown::Text: v = QLatin1Char('"') + QString::fromUtf8(a.value) + QLatin1Char('"'); break;
+        // Anybody can send any bytes: a line break or a terminal escape in a
+        // name must not forge a line or reach the administrator's terminal.
+        case Shown::Text:
+            v = QLatin1Char('"') + LogText::printable(QString::fromUtf8(a.value), RadiusPacket::MaxValueSize)
+                + QLatin1Char('"');
+            break;
         case Shown::Integer: v = RadiusValue::decode(QStringLiteral("integer"), a.value); break;
         case Shown::Address: v = RadiusValue::decode(QStringLiteral("ipaddr"), a.value); break;
         case Shown::Masked: v = QStringLiteral("<hidden, %1 bytes>").arg(a.value.size()); break;

@@ -156,14 +156,13 @@ struct RadiusLogWriter::Db {
     void endTransaction(bool commit)
     {
         const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, conn.Handle(), commit ? SQL_COMMIT : SQL_ROLLBACK);
-        if (commit && !SQL_SUCCEEDED(rc)) throw std::runtime_error("the log rows could not be committed");
+        // A failed commit raises with the driver's diagnostic, as any other call.
+        if (commit && !SQL_SUCCEEDED(rc)) env.Error()->CheckHandles(env.Handle(), conn.Handle(), SQL_NULL_HSTMT, rc);
     }
 
     QString describe(const std::exception& e)
     {
-        if (env.Error() && env.Error()->GetErrorFor(e))
-            return env.Error()->SqlState + QLatin1Char(' ') + env.Error()->ErrorMsg.trimmed();
-        return QString::fromUtf8(e.what());
+        return env.Error() ? env.Error()->DiagnosticFor(e) : QString::fromUtf8(e.what());
     }
 };
 

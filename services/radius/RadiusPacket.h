@@ -21,6 +21,7 @@ public:
         AccountingRequest = 4,
         AccountingResponse = 5,
         AccessChallenge = 11,
+        StatusServer = 12,  // RFC 5997
     };
     enum Attr : quint8 {
         UserName = 1,
@@ -31,6 +32,8 @@ public:
         ReplyMessage = 18,
         State = 24,
         VendorSpecific = 26,
+        SessionTimeout = 27,
+        ProxyState = 33,
         ChapChallenge = 60,
         NasPortType = 61,
         MessageAuthenticator = 80,

@@ -1,6 +1,7 @@
 #include "RadiusServer.h"
 
 #include "ERegistryError.h"
+#include "LogText.h"
 #include "RadiusAuthenticator.h"
 #include "RadiusClients.h"
 #include "RadiusLogWriter.h"
@@ -59,7 +60,7 @@ bool RadiusServer::start(int socketFd, int threads, QString* reason)
     m_shared->serviceLog = [log](const QString& line) { log->write(line); };
     if (m_log.echo())
         m_shared->debug = [](const QString& line) {
-            std::printf("%s\n", qPrintable(line));
+            std::printf("%s\n", qPrintable(LogText::printable(line, int(line.size()))));
             std::fflush(stdout);
         };
     m_clients = std::make_unique<RadiusClients>();

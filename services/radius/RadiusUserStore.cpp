@@ -107,9 +107,9 @@ auto RadiusUserStore::guarded(F&& work) -> decltype(work())
         if (!m_s) open();
         return work();
     } catch (const std::exception& e) {
+        // Read when the failure was raised: the failing statement is gone by now.
         QString text = QString::fromUtf8(e.what());
-        if (m_s && m_s->env.Error() && m_s->env.Error()->GetErrorFor(e))
-            text = m_s->env.Error()->SqlState + QLatin1Char(' ') + m_s->env.Error()->ErrorMsg.trimmed();
+        if (m_s && m_s->env.Error()) text = m_s->env.Error()->DiagnosticFor(e);
         reset();
         throw RadiusStoreError(text);
     }

@@ -1,7 +1,7 @@
 #pragma once
 // Open token challenges: the State sent with an Access-Challenge names the
-// user and the challenge. A State is taken once and lapses after a time.
-// Thread-safe.
+// user, the NAS it was sent to and the challenge. A State is taken once and
+// lapses after a time. Thread-safe.
 #include <QByteArray>
 #include <QHash>
 #include <QMutex>
@@ -20,15 +20,18 @@ public:
     // enciphers). Full and reduced display formats get the same challenge;
     // they differ only in what the token shows.
     static QString newChallenge();
-    // Opens a challenge for the user; returns the State to send.
-    QByteArray open(const QString& user, const QString& challenge, qint64 nowMs);
-    // The challenge a State names for that user, removed at once. False when
-    // unknown, already used, lapsed or opened for another user.
-    bool take(const QByteArray& state, const QString& user, qint64 nowMs, QString* challenge);
+    // Opens a challenge for the user asking through the NAS at that address
+    // (IPv4, host order); returns the State to send.
+    QByteArray open(const QString& user, quint32 nas, const QString& challenge, qint64 nowMs);
+    // The challenge a State names for that user and NAS, removed at once.
+    // False when unknown, already used, lapsed or opened for another user or
+    // through another NAS.
+    bool take(const QByteArray& state, const QString& user, quint32 nas, qint64 nowMs, QString* challenge);
 
 private:
     struct Entry {
         QString user;
+        quint32 nas = 0;
         QString challenge;
         qint64 expires = 0;
     };

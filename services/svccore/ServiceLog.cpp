@@ -1,6 +1,7 @@
 #include "ServiceLog.h"
 
 #include "InstanceDir.h"
+#include "LogText.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -17,8 +18,11 @@ ServiceLog::ServiceLog(const QString& programName)
 {
 }
 
-void ServiceLog::write(const QString& line) const
+void ServiceLog::write(const QString& rawLine) const
 {
+    // Lines carry text from packets and drivers: one event stays one line, and
+    // no escape sequence reaches the terminal of a debug run.
+    const QString line = LogText::printable(rawLine, int(rawLine.size()));
     const QString stamped = QDateTime::currentDateTime().toString(Qt::ISODate) + QStringLiteral(" [")
                             + QString::number(::getpid()) + QStringLiteral("] ") + line;
     if (m_echo) {

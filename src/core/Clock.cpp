@@ -1,6 +1,7 @@
 #include "Clock.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -26,6 +27,11 @@ qint64 RealClock::nowMs()
     return timer.elapsed();
 }
 
+qint64 RealClock::epochMs()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
 void RealClock::sleep(int ms)
 {
     if (ms <= 0) return;
@@ -42,6 +48,7 @@ void ManualClock::sleep(int ms)
 {
     if (ms < 0) ms = 0;
     m_now += ms;
+    m_epoch += ms;
     m_slept += ms;
     if (onSleep) onSleep(ms);
 }

@@ -129,6 +129,33 @@ TEST_P(Failures, ShowErrorWithoutADiagnosticShowsTheFailureNotAnOlderMessage)
     EXPECT_EQ(dialogs.lastText(), "ODBC Return Code 2");
 }
 
+TEST_P(Failures, TheDiagnosticOfAFailureOutlivesItsStatement)
+{
+    // A statement on the stack is gone by the time the failure is caught.
+    TODBCError* err = env->Error();
+    try {
+        THstmt local;
+        local.SetHdbc(dbc);
+        local.ExecSQL("SELECT A FROM NOSUCH");
+        FAIL() << "no exception";
+    } catch (const ODBCError& e) {
+        const QString d = err->DiagnosticFor(e);
+        EXPECT_EQ(d.indexOf(' '), 5) << d.toStdString();
+        EXPECT_TRUE(d.contains("nosuch", Qt::CaseInsensitive)) << d.toStdString();
+        EXPECT_EQ(err->DiagnosticFor(std::runtime_error("ODBC Error in name only ")), "ODBC Error in name only ");
+    }
+    // Read without taking it: GetError still finds it while the statement lives.
+    THstmt* s = stmt();
+    try {
+        s->ExecSQL("SELECT A FROM NOSUCH");
+        FAIL() << "no exception";
+    } catch (const ODBCError& e) {
+        const QString d = err->DiagnosticFor(e);
+        ASSERT_TRUE(err->GetError());
+        EXPECT_EQ(err->SqlState + ' ' + err->ErrorMsg.trimmed(), d);
+    }
+}
+
 QRS_BOTH_DRIVERS(Failures);
 
 }  // namespace

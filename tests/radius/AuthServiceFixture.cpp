@@ -201,12 +201,13 @@ void AuthServiceFixture::addUser(const QString& name, const QList<Row>& rows)
     }
 }
 
-RadclientResult AuthServiceFixture::radclient(const QStringList& attributes, const QString& secret)
+RadclientResult AuthServiceFixture::radclient(const QStringList& attributes, const QString& secret,
+                                              const QString& command)
 {
     QProcess p;
     p.start(QStringLiteral("radclient"), {QStringLiteral("-x"), QStringLiteral("-r"), QStringLiteral("1"),
                                           QStringLiteral("-t"), QStringLiteral("1"),
-                                          QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("auth"), secret});
+                                          QStringLiteral("127.0.0.1:%1").arg(port), command, secret});
     p.write(attributes.join(QLatin1Char('\n')).toUtf8() + '\n');
     p.closeWriteChannel();
     p.waitForFinished(20000);

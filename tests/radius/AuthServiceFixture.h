@@ -60,8 +60,10 @@ protected:
     };
     void addUser(const QString& name, const QList<Row>& rows);
 
-    // radclient on the service's port with the attribute lines given.
-    RadclientResult radclient(const QStringList& attributes, const QString& secret = QString::fromLatin1(Secret));
+    // radclient on the service's port with the attribute lines given
+    // (command "auth", or "status" for a Status-Server).
+    RadclientResult radclient(const QStringList& attributes, const QString& secret = QString::fromLatin1(Secret),
+                              const QString& command = QStringLiteral("auth"));
     // One datagram from the given local address (and port, 0: any); the
     // answer, if any, within waitMs.
     std::optional<QByteArray> exchange(const QByteArray& datagram, const QHostAddress& from = QHostAddress::LocalHost,

@@ -42,6 +42,21 @@ Sent papRequest(const QByteArray& user, const QByteArray& password, const QByteA
 
 int code(const std::optional<QByteArray>& answer) { return answer && !answer->isEmpty() ? quint8(answer->at(0)) : 0; }
 
+// A request sent from an address, with or without a Message-Authenticator
+// (corrupt: a wrong one), and whether it is to be answered.
+struct SignedFrom {
+    const char* name;
+    QHostAddress from;
+    bool messageAuthenticator;
+    bool corrupt;
+    bool answered;
+};
+QByteArray corrupted(QByteArray wire)
+{
+    wire[wire.size() - 1] = char(wire.at(wire.size() - 1) ^ 1);
+    return wire;
+}
+
 // A group 300 ("Staff") with a session timeout for its members.
 constexpr int StaffGroup = 300;
 }  // namespace
@@ -344,13 +359,7 @@ TEST_P(AuthService, MessageAuthenticatorIsCheckedRequiredAndSentFirst)
     RadclientResult r = radclient({"User-Name = bob", "User-Password = pw", "Message-Authenticator = 0x00"});
     EXPECT_EQ(r.reply, "Access-Accept") << show(r);
 
-    const struct {
-        const char* name;
-        QHostAddress from;
-        bool messageAuthenticator;
-        bool corrupt;
-        bool answered;
-    } cases[] = {
+    const SignedFrom cases[] = {
         {"valid", QHostAddress::LocalHost, true, false, true},
         {"absent, not required", QHostAddress::LocalHost, false, false, true},
         {"wrong", QHostAddress::LocalHost, true, true, false},
@@ -359,7 +368,7 @@ TEST_P(AuthService, MessageAuthenticatorIsCheckedRequiredAndSentFirst)
     };
     for (const auto& c : cases) {
         Sent req = papRequest("bob", "pw", Secret, c.messageAuthenticator);
-        if (c.corrupt) req.wire[req.wire.size() - 1] = char(req.wire.at(req.wire.size() - 1) ^ 1);
+        if (c.corrupt) req.wire = corrupted(req.wire);
         const auto answer = exchange(req.wire, c.from);
         ASSERT_EQ(answer.has_value(), c.answered) << c.name;
         if (!answer) continue;
@@ -469,6 +478,168 @@ TEST_P(AuthService, DebugRunPrintsEachRequestAndAnswerWithSecretsMasked)
     EXPECT_TRUE(out.contains("Session-Timeout = 600")) << out.toStdString();
     EXPECT_FALSE(out.contains("very-secret-pw")) << out.toStdString();
     EXPECT_FALSE(out.contains(AuthServiceFixture::Secret)) << out.toStdString();
+}
+
+TEST_P(AuthService, ProxyStateComesBackUnchangedAndInOrderInEveryAnswer)
+{
+    addUser("bob", {{2, "pw", 1}});
+    addUser("tok", {{76, "0123456789ABCDEF", 1}});
+    ASSERT_NO_FATAL_FAILURE(startService());
+    // Two proxies in front, one with binary bytes.
+    const QList<QByteArray> proxyStates{QByteArray("first-proxy"), QByteArray::fromHex("00ff0a0d1b")};
+    const struct {
+        const char* user;
+        const char* password;
+        int code;
+    } cases[] = {
+        {"bob", "pw", RadiusPacket::AccessAccept},
+        {"bob", "wrong", RadiusPacket::AccessReject},
+        {"tok", "start", RadiusPacket::AccessChallenge},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.user + std::string(" / ") + c.password);
+        RadiusPacket p;
+        p.code = RadiusPacket::AccessRequest;
+        p.identifier = 9;
+        p.authenticator = QByteArray("proxied-request!");
+        p.add(RadiusPacket::ProxyState, proxyStates[0]);
+        p.add(RadiusPacket::UserName, c.user);
+        p.add(RadiusPacket::UserPassword, RadiusSecurity::hidePassword(c.password, Secret, p.authenticator));
+        p.add(RadiusPacket::ProxyState, proxyStates[1]);
+        const auto answer = exchange(RadiusSecurity::signRequest(p, Secret, true));
+        ASSERT_EQ(code(answer), c.code);
+        EXPECT_TRUE(RadiusSecurity::verifyResponse(*answer, p.authenticator, Secret));
+        RadiusPacket::DecodeError e;
+        const auto decoded = RadiusPacket::decode(*answer, RadiusPacket::MaxSize, &e);
+        ASSERT_TRUE(decoded);
+        QList<QByteArray> returned;
+        for (const RadiusAttribute& a : decoded->attributes)
+            if (a.type == RadiusPacket::ProxyState) returned << a.value;
+        EXPECT_EQ(returned, proxyStates);
+    }
+}
+
+TEST_P(AuthService, PacketTextIsEscapedInTheDebugRun)
+{
+    addUser("bob", {{2, "pw", 1}});
+    ASSERT_NO_FATAL_FAILURE(startDebugRun());
+    // A line break that would forge a line, a terminal title change and a colour.
+    const QByteArray user = "eve\n2026-01-01 forged line\x1b]0;owned\x07\x1b[31m";
+    const auto answer = exchange(papRequest(user, "pw", Secret, true).wire);
+    EXPECT_EQ(code(answer), RadiusPacket::AccessReject);
+    EXPECT_EQ(code(exchange(papRequest("bob", "pw", Secret, true).wire)), RadiusPacket::AccessAccept);
+    const QString out = endDebugRun();
+    EXPECT_TRUE(out.contains(R"(User-Name = "eve\x0a2026-01-01 forged line\x1b]0;owned\x07\x1b[31m")"))
+        << out.toStdString();
+    EXPECT_FALSE(out.contains(QLatin1Char('\x1b'))) << out.toStdString();
+    EXPECT_FALSE(out.contains(QLatin1Char('\x07'))) << out.toStdString();
+    EXPECT_FALSE(out.contains("\n2026-01-01 forged")) << out.toStdString();
+    EXPECT_TRUE(out.contains(R"(User-Name = "bob")")) << out.toStdString();
+}
+
+TEST_P(AuthService, ATokenStateIsTakenOnlyFromTheNasAndUserItWasSentTo)
+{
+    const QString key = "0123456789ABCDEF";
+    addUser("tok", {{76, key, 1}, {49, "3", 1}});
+    addUser("tok2", {{76, key, 1}, {49, "3", 1}});
+    addNas("127.0.0.5", Secret);  // another NAS that knows its own secret and sees the State in clear
+    ASSERT_NO_FATAL_FAILURE(startService());
+
+    const struct {
+        const char* name;
+        QHostAddress answerFrom;
+        QByteArray answerUser;
+        int code;
+    } cases[] = {
+        {"the same NAS and user", QHostAddress::LocalHost, "tok", RadiusPacket::AccessAccept},
+        {"another NAS", QHostAddress("127.0.0.5"), "tok", RadiusPacket::AccessReject},
+        {"another user with the same key", QHostAddress::LocalHost, "tok2", RadiusPacket::AccessReject},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto challenge = exchange(papRequest("tok", "start", Secret, true).wire);
+        ASSERT_EQ(code(challenge), RadiusPacket::AccessChallenge);
+        RadiusPacket::DecodeError e;
+        const auto p = RadiusPacket::decode(*challenge, RadiusPacket::MaxSize, &e);
+        ASSERT_TRUE(p);
+        const auto m = QRegularExpression("Challenge: (\\d{8})").match(QString::fromUtf8(p->value(RadiusPacket::ReplyMessage)));
+        ASSERT_TRUE(m.hasMatch());
+        TDescrypt des;
+        des.DESKey = key;
+        des.Challenge = m.captured(1);
+        des.ResultType = TResultType::FullDecTele;
+        des.Calculate();
+        const Sent response = papRequest(c.answerUser, des.Result().toUtf8(), Secret, true, p->value(RadiusPacket::State));
+        EXPECT_EQ(code(exchange(response.wire, c.answerFrom)), c.code);
+    }
+    ASSERT_NO_FATAL_FAILURE(stopService());
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ERRUSE2 WHERE ErrorID = 11 AND IPAddress = '127.0.0.5'"), "1");
+}
+
+TEST_P(AuthService, AnExpiredAccountIsRejectedWithAnErrorRow)
+{
+    addUser("past", {{2, "pw", 1}, {21, "01/01/01 12:00:00 AM", 1}});
+    addUser("future", {{2, "pw", 1}, {21, "2099-01-01 00:00:00", 1}, {27, "600", 0}});
+    ASSERT_NO_FATAL_FAILURE(startService());
+    RadclientResult r = radclient({"User-Name = past", "User-Password = pw"});
+    EXPECT_EQ(r.reply, "Access-Reject") << show(r);
+    r = radclient({"User-Name = future", "User-Password = pw"});
+    EXPECT_EQ(r.reply, "Access-Accept") << show(r);
+    EXPECT_EQ(r.attribute("Session-Timeout"), "600") << show(r);
+    ASSERT_NO_FATAL_FAILURE(stopService());
+    EXPECT_EQ(scalar("SELECT ErrorStr FROM ERRUSE2 WHERE UserName = 'past' AND ErrorID = 9"),
+              "Account expired on 2001-01-01 00:00:00 UTC");
+}
+
+TEST_P(AuthService, StatusServerIsAnsweredToKnownNasClientsWithAMessageAuthenticator)
+{
+    addNas("127.0.0.6", Secret);
+    writeBlockedFile({"127.0.0.6"});
+    ASSERT_NO_FATAL_FAILURE(startService());
+    const RadclientResult r = radclient({"Message-Authenticator = 0x00"}, QString::fromLatin1(Secret), "status");
+    EXPECT_EQ(r.reply, "Access-Accept") << show(r);
+
+    const SignedFrom cases[] = {
+        {"known NAS", QHostAddress::LocalHost, true, false, true},
+        {"no Message-Authenticator", QHostAddress::LocalHost, false, false, false},
+        {"a wrong Message-Authenticator", QHostAddress::LocalHost, true, true, false},
+        {"unknown NAS", QHostAddress("127.0.0.2"), true, false, false},
+        {"blocked NAS", QHostAddress("127.0.0.6"), true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RadiusPacket p;
+        p.code = RadiusPacket::StatusServer;
+        p.identifier = 42;
+        p.authenticator = QByteArray("status-server-rq");
+        QByteArray wire = RadiusSecurity::signRequest(p, Secret, c.messageAuthenticator);
+        if (c.corrupt) wire = corrupted(wire);
+        const auto answer = exchange(wire, c.from, c.answered ? 1500 : 300);
+        ASSERT_EQ(answer.has_value(), c.answered);
+        if (!answer) continue;
+        EXPECT_EQ(code(answer), RadiusPacket::AccessAccept);
+        EXPECT_EQ(quint8(answer->at(1)), 42);
+        EXPECT_EQ(quint8(answer->at(20)), RadiusPacket::MessageAuthenticator);
+        EXPECT_TRUE(RadiusSecurity::verifyResponse(*answer, p.authenticator, Secret));
+    }
+    ASSERT_NO_FATAL_FAILURE(stopService());
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM REQLOG"), "0") << "a health check is no request";
+}
+
+TEST_P(AuthService, ADatabaseErrorInTheServiceLogCarriesTheDriversDiagnostic)
+{
+    sql("DROP TABLE NAS");
+    ASSERT_NO_FATAL_FAILURE(startService());
+    ASSERT_NO_FATAL_FAILURE(stopService());
+    const QString log = serviceLog();
+    const auto m = QRegularExpression(QStringLiteral("cannot read the NAS table of data source \"%1\" at start: (.*)")
+                                          .arg(QRegularExpression::escape(dsn)))
+                       .match(log);
+    ASSERT_TRUE(m.hasMatch()) << log.toStdString();
+    EXPECT_TRUE(QRegularExpression("^[0-9A-Z]{5} .*nas", QRegularExpression::CaseInsensitiveOption)
+                    .match(m.captured(1))
+                    .hasMatch())
+        << m.captured(1).toStdString();
 }
 
 QRS_BOTH_DRIVERS(AuthService);

@@ -213,19 +213,22 @@ TEST(RadiusValue, TextsEncodeByDictionaryType)
     EXPECT_FALSE(RadiusValue::matches("string", "Abc", "abc"));
 }
 
-TEST(TokenChallenges, AStateIsTakenOnceByItsUserBeforeItLapses)
+TEST(TokenChallenges, AStateIsTakenOnceByItsUserAndNasBeforeItLapses)
 {
     TokenChallenges c(1000);
-    const QByteArray s = c.open("ann", "12345678", 0);
+    constexpr quint32 Nas = 0x7f000001, OtherNas = 0x7f000005;
+    const QByteArray s = c.open("ann", Nas, "12345678", 0);
     QString challenge;
-    EXPECT_FALSE(c.take(s, "bob", 10, &challenge));  // and it is gone: replay by anyone fails
-    EXPECT_FALSE(c.take(s, "ann", 10, &challenge));
-    const QByteArray s2 = c.open("ann", "87654321", 0);
-    EXPECT_TRUE(c.take(s2, "ann", 999, &challenge));
+    EXPECT_FALSE(c.take(s, "bob", Nas, 10, &challenge));  // and it is gone: replay by anyone fails
+    EXPECT_FALSE(c.take(s, "ann", Nas, 10, &challenge));
+    const QByteArray s2 = c.open("ann", Nas, "87654321", 0);
+    EXPECT_TRUE(c.take(s2, "ann", Nas, 999, &challenge));
     EXPECT_EQ(challenge, "87654321");
-    EXPECT_FALSE(c.take(s2, "ann", 999, &challenge));
-    const QByteArray s3 = c.open("ann", "1", 0);
-    EXPECT_FALSE(c.take(s3, "ann", 1000, &challenge));
+    EXPECT_FALSE(c.take(s2, "ann", Nas, 999, &challenge));
+    const QByteArray s3 = c.open("ann", Nas, "1", 0);
+    EXPECT_FALSE(c.take(s3, "ann", Nas, 1000, &challenge));
+    const QByteArray s4 = c.open("ann", Nas, "2", 0);
+    EXPECT_FALSE(c.take(s4, "ann", OtherNas, 10, &challenge)) << "another NAS";
     EXPECT_EQ(TokenChallenges::newChallenge().size(), 8);
 }
 

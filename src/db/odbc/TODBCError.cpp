@@ -28,6 +28,32 @@ void TODBCError::Raise(SQLRETURN RetCode)
     }
 }
 
+namespace {
+// The first diagnostic record of the failing call, read without taking it:
+// the ODBC 2 SQLError that GetError uses still finds it afterwards.
+QString peekDiagnostic(SQLHENV henv, SQLHDBC hdbc, SQLHSTMT hstmt)
+{
+    SQLSMALLINT type = SQL_HANDLE_ENV;
+    SQLHANDLE h = henv;
+    if (hstmt != SQL_NULL_HSTMT) {
+        type = SQL_HANDLE_STMT;
+        h = hstmt;
+    } else if (hdbc != SQL_NULL_HDBC) {
+        type = SQL_HANDLE_DBC;
+        h = hdbc;
+    }
+    if (h == SQL_NULL_HANDLE) return QString();
+    SQLCHAR state[6] = {0};
+    SQLCHAR msg[1024] = {0};
+    SQLINTEGER native = 0;
+    SQLSMALLINT len = 0;
+    if (!SQL_SUCCEEDED(SQLGetDiagRec(type, h, 1, state, &native, msg, SQLSMALLINT(sizeof msg), &len))) return QString();
+    const auto* text = reinterpret_cast<const char*>(msg);
+    return QString::fromLatin1(reinterpret_cast<const char*>(state)) + QLatin1Char(' ')
+           + TValueText::FromDriverText(text, qstrnlen(text, sizeof msg)).trimmed();
+}
+}  // namespace
+
 void TODBCError::Check(const THbase* Sender, SQLRETURN RetCode)
 {
     if (SQL_SUCCEEDED(RetCode)) return;
@@ -47,6 +73,7 @@ void TODBCError::CheckHandles(SQLHENV henv, SQLHDBC hdbc, SQLHSTMT hstmt, SQLRET
     m_lastRaised = MessageFor(RetCode);
     m_lastReadOk = false;
     m_pending = true;
+    m_raisedDiagnostic = peekDiagnostic(henv, hdbc, hstmt);
     Raise(RetCode);
 }
 
@@ -77,6 +104,12 @@ void TODBCError::ShowError(QWidget* parent) const
 bool TODBCError::GetErrorFor(const std::exception& e)
 {
     return m_pending && QString::fromStdString(e.what()) == m_lastRaised && GetError();
+}
+
+QString TODBCError::DiagnosticFor(const std::exception& e) const
+{
+    const QString raised = QString::fromStdString(e.what());
+    return raised == m_lastRaised && !m_raisedDiagnostic.isEmpty() ? m_raisedDiagnostic : raised;
 }
 
 void TODBCError::ShowException(const std::exception& e, QWidget* parent)

@@ -42,6 +42,12 @@ public:
     // other exception the recorded handles belong to an older failure.
     bool GetErrorFor(const std::exception& e);
 
+    // "SQLSTATE text" of the driver's first diagnostic for e, read when e was
+    // raised (the failing statement may be gone by the time e is caught), or
+    // e's own text when e is not the last failure raised or the driver said
+    // nothing. Leaves the record for GetError.
+    QString DiagnosticFor(const std::exception& e) const;
+
     // What a window does around a whole action: GetError, then an error box with
     // the driver's diagnostic, or with the exception's own text when the driver
     // has none (a missing link, long data in a grid, a failure outside ODBC).
@@ -55,4 +61,5 @@ private:
     bool m_lastReadOk = false;
     bool m_pending = false;  // a failure raised through Check whose diagnostic was not read
     QString m_lastRaised;
+    QString m_raisedDiagnostic;  // of the last failure raised, read at once
 };
