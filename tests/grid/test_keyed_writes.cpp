@@ -16,8 +16,10 @@
 
 #include "SqlText.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QImage>
+#include <QKeyEvent>
 #include <QRandomGenerator>
 #include <QWidget>
 
@@ -64,7 +66,7 @@ protected:
     }
 
     // A grid on sql whose result column col is editable; failures collected.
-    TOEGrid& openGrid(const QString& sql, QList<int> editable)
+    TOEGrid& openGrid(const QString& sql, QList<int> editable, bool keyed = true)
     {
         grid = std::make_unique<TOEGrid>();
         grid->setObjectName(QStringLiteral("OEGrid1"));
@@ -75,8 +77,9 @@ protected:
         grid->OnDeleteFailed = grid->OnUpdateFailed;
         grid->setSQL(sql);
         odbc([&] { ASSERT_TRUE(grid->Execute()); });
-        EXPECT_EQ(grid->Statement()->mode(), TKeysetStmt::Mode::Keyset)
-            << grid->Statement()->driverCursorReason().toStdString();
+        if (keyed)
+            EXPECT_EQ(grid->Statement()->mode(), TKeysetStmt::Mode::Keyset)
+                << grid->Statement()->driverCursorReason().toStdString();
         return *grid;
     }
 
@@ -781,6 +784,143 @@ TEST(Keyset, KeysBeyondMemoryComeBackFromTheFile)
     EXPECT_EQ(keys.size(), n);
     EXPECT_LT(keys.bytes(), 2 * held + 1024 * 1024);
     EXPECT_LT(held, qint64(TKeyset::kPagesInMemory + 2) * TKeyset::kPageRows * 64);  // the pages in memory only
+}
+
+// Only the cells edited are written: a double shown with 15 digits or a
+// timestamp's fraction in another column stays as stored. What is written
+// keeps all its digits, and another writer's change below the digits shown
+// is a conflict.
+TEST_P(KeyedWrites, OnlyEditedCellsAreWrittenWholeAndAChangeInTheirLastDigitIsSeen)
+{
+    db->exec(pg() ? "CREATE TABLE F (ID INTEGER PRIMARY KEY, D DOUBLE PRECISION, R REAL, TS TIMESTAMP, NOTE VARCHAR(20))"
+                  : "CREATE TABLE F (ID INTEGER PRIMARY KEY, D DOUBLE, R REAL, TS TIMESTAMP, NOTE VARCHAR(20))");
+    struct Case {
+        int col;               // result column edited
+        const char* text;      // typed into it
+        const char* theirs;    // another writer's change after the grid read the row, or none
+        const char* check;     // holds for the stored row 1 afterwards
+        const char* failure;   // reported, or none
+    };
+    const Case cases[] = {
+        {5, "mine", nullptr, "NOTE = 'mine'", nullptr},
+        {2, "1.0000000000000002", nullptr, "D > 1", nullptr},
+        {4, "03/01/2024  03:04:05.678901000", nullptr, "TS >= '2024-01-03 03:04:05.6'", nullptr},
+        {5, "mine", "D = 0.3", "NOTE = 'n'", "Update failed because row is already updated."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        db->exec("DELETE FROM F");
+        // Row 2 is row 1 as first stored, never shown: what "unchanged" means.
+        for (int id : {1, 2})
+            db->exec(QStringLiteral("INSERT INTO F VALUES (%1, 0.30000000000000004, 1.0000001, "
+                                    "'2024-01-02 03:04:05.678901', 'n')").arg(id));
+        failures.clear();
+        openGrid("SELECT ID, D, R, TS, NOTE FROM F WHERE ID = 1", {2, 3, 4, 5});
+        if (c.theirs) db->exec(QStringLiteral("UPDATE F SET %1 WHERE ID = 1").arg(c.theirs));
+        grid->commitCellText(c.col, 1, c.text);
+        odbc([&] { grid->ApplyUpdates(); });
+        EXPECT_EQ(failures, c.failure ? QStringList{c.failure} : QStringList());
+        EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM F WHERE ID = 1 AND %1").arg(c.check)), "1");
+        // Every other column as stored before.
+        QStringList same;
+        for (const char* col : {"D", "R", "TS"})
+            if (QString(col) != QString("D,R,TS").split(',').value(c.col - 2) && !(c.theirs && QString(col) == "D"))
+                same << QStringLiteral("a.%1 = b.%1").arg(col);
+        EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM F a, F b WHERE a.ID = 1 AND b.ID = 2 AND " +
+                             same.join(" AND ")),
+                  "1");
+    }
+}
+
+// A computed column, an aggregate the statement knows nothing of among them,
+// ties a result row to no one row of a table: nothing is written or deleted
+// through the statement, and the grid says why.
+TEST_P(KeyedWrites, StatementsWithComputedColumnsWriteNothing)
+{
+    db->exec("CREATE TABLE T (ID INTEGER PRIMARY KEY, NAME VARCHAR(20))");
+    db->fillNumbered("T", 3);
+    struct Case {
+        QString sql;
+        QString computed;  // as the refusal names it
+        int edit;          // result column edited, 0: the row deleted
+    };
+    // (The PostgreSQL driver's own cursor runs no aggregate it does not know.)
+    const QString agg = pg() ? "max(ID)" : "json_group_object('k', NAME)";
+    const Case cases[] = {
+        {"SELECT " + agg + " FROM T", agg, 0},
+        {"SELECT " + agg + " AS J FROM T", agg, 0},
+        {"SELECT ID, NAME, abs(ID) FROM T ORDER BY ID", "abs(ID)", 0},
+        {"SELECT ID, NAME, abs(ID) FROM T ORDER BY ID", "abs(ID)", 2},
+        {"SELECT ID, NAME, (SELECT COUNT(*) FROM T) FROM T ORDER BY ID", "(SELECT COUNT(*) FROM T)", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql.toStdString() + " " + std::to_string(c.edit));
+        failures.clear();
+        openGrid(c.sql, {1, 2}, false);
+        EXPECT_EQ(grid->Statement()->mode(), TKeysetStmt::Mode::DriverCursor);
+        if (c.edit) {
+            grid->commitCellText(c.edit, 1, "mine");
+        } else {
+            grid->setRow(1);
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+            QApplication::sendEvent(grid.get(), &press);
+        }
+        odbc([&] { grid->ApplyAll(); });
+        EXPECT_EQ(failures, QStringList{"The rows of this statement cannot be written: its column " + c.computed +
+                                        " is computed, not a column of a table."});
+        EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM T"), "3");
+        EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM T WHERE NAME = 'mine'"), "0");
+    }
+}
+
+// PostgreSQL's FROM ONLY names the table after it, and writes leave the
+// tables inheriting it alone; elsewhere ONLY is a table's own name.
+TEST_P(KeyedWrites, FromOnlyNamesTheTableAfterIt)
+{
+    if (pg()) {
+        db->exec("CREATE TABLE P (ID INTEGER PRIMARY KEY, NAME VARCHAR(20))");
+        db->exec("CREATE TABLE C (EXTRA INTEGER) INHERITS (P)");
+        db->exec("INSERT INTO C VALUES (1, 'child', 0)");  // the same key, in the inheriting table
+    } else {
+        db->exec("CREATE TABLE ONLY (ID INTEGER PRIMARY KEY, NAME VARCHAR(20))");
+        db->exec("CREATE TABLE P (ID INTEGER PRIMARY KEY, NAME VARCHAR(20))");
+        db->exec("INSERT INTO ONLY VALUES (1, 'only')");
+    }
+    db->exec("INSERT INTO P VALUES (1, 'parent')");
+    struct Case {
+        const char* sql;
+        int edit;        // result column edited, 0: the row deleted
+        bool pgOnly;     // with an alias after the table: PostgreSQL's syntax only
+    };
+    const Case cases[] = {
+        {"SELECT ID, NAME FROM ONLY P ORDER BY ID", 2, false},
+        {"SELECT X.ID, X.NAME FROM ONLY P X ORDER BY X.ID", 2, true},
+        {"SELECT ID, NAME FROM ONLY P", 0, false},
+    };
+    const QString shown = pg() ? "parent" : "only";
+    const QString table = pg() ? "ONLY P" : "ONLY";
+    for (const Case& c : cases) {
+        if (c.pgOnly && !pg()) continue;
+        SCOPED_TRACE(c.sql);
+        failures.clear();
+        openGrid(c.sql, {2});
+        ASSERT_EQ(grid->cell(2, 1), shown);
+        if (c.edit) {
+            grid->commitCellText(2, 1, "mine");
+        } else {
+            grid->setRow(1);
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+            QApplication::sendEvent(grid.get(), &press);
+        }
+        odbc([&] { grid->ApplyAll(); });
+        EXPECT_TRUE(failures.isEmpty()) << failures.join('|').toStdString();
+        EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM " + table + (c.edit ? " WHERE NAME = 'mine'" : "")),
+                  c.edit ? "1" : "0");
+        // The other table, the inheriting one on PostgreSQL, as it was.
+        EXPECT_EQ(db->scalar(pg() ? "SELECT NAME FROM C" : "SELECT NAME FROM P"), pg() ? "child" : "parent");
+        db->exec("DELETE FROM " + table);
+        db->exec(QStringLiteral("INSERT INTO %1 (ID, NAME) VALUES (1, '%2')").arg(pg() ? "P" : "ONLY", shown));
+    }
 }
 
 QRS_BOTH_DRIVERS(KeyedWrites);

@@ -267,7 +267,9 @@ bool TOEGrid::writeBlock(int b, bool& confirmed, bool refetch, bool deletes)
         bool convertible = true;
         for (int c = 1; c <= m_stmt->NumCols(); ++c) {
             const int col = FixedCols() + c - 1;
-            if (col < ColCount() && Columns().at(col).Editable) {
+            // Only the cells edited: a value shown in a form that does not
+            // hold it exactly (a double's 15 digits) is never written back.
+            if (col < ColCount() && Columns().at(col).Editable && rec(record).edited(col)) {
                 const QString text = TValueMatch::trimRight(cellContent(col, gridRow(record)));
                 convertible = m_stmt->PutColText(c, i, text) && convertible;
             } else if (ColumnBinding* cb = m_stmt->ColRecord(c)) {
@@ -356,18 +358,28 @@ bool TOEGrid::ApplyAll()
     return true;
 }
 
-void TOEGrid::MarkRowUpdated(int ARow)
+void TOEGrid::MarkRowUpdated(int ARow) { markUpdated(ARow - FixedRows() + 1, -1); }
+
+void TOEGrid::markUpdated(int record, int col)
 {
-    const int record = ARow - FixedRows() + 1;
     if (record < 1 || record > int(m_records.size())) return;
     TRowRecord& r = rec(record);
     if (r.GridRowStatus == grNone && r.ResultRowStatus != SQL_ROW_DELETED) {
         r.GridRowStatus = grUpdated;
+        r.EditedCols.clear();
+        r.EveryColumn = false;
         showMarker(record);
+    }
+    if (r.GridRowStatus != grUpdated) return;
+    if (col < 0) {
+        r.EveryColumn = true;
+    } else {
+        if (int(r.EditedCols.size()) <= col) r.EditedCols.resize(size_t(col) + 1, false);
+        r.EditedCols[size_t(col)] = true;
     }
 }
 
-void TOEGrid::cellChanged(int col, int row) { MarkRowUpdated(row); }
+void TOEGrid::cellChanged(int col, int row) { markUpdated(row - FixedRows() + 1, col); }
 
 void TOEGrid::deleteKeyPressed()
 {

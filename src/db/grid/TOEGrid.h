@@ -30,6 +30,14 @@ public:
         qint32 AbsRow = 0;            // row number in the result set, 0 none
         quint16 ResultRowStatus = 0;  // the cursor's row status (SQL_ROW_...)
         quint16 GridRowStatus = 0;    // grNone, grDeleted, grUpdated
+        // Grid columns whose cells were edited; only they are written. Empty
+        // with EveryColumn (MarkRowUpdated): every editable column.
+        std::vector<bool> EditedCols;
+        bool EveryColumn = false;
+        bool edited(int col) const
+        {
+            return EveryColumn || (col < int(EditedCols.size()) && EditedCols[size_t(col)]);
+        }
     };
     using TActionEvent = std::function<bool(TOEGrid* Sender, const QString& DefaultMsg)>;
     using TFailedEvent = std::function<void(TOEGrid* Sender, int Row, quint16 ResultRowStatus,
@@ -91,6 +99,8 @@ private:
     void copyRowset(int k, int firstRow, bool keepMarks);
     void fillCells(int k);
     void showMarker(int record);
+    // Marks the record updated; col is the grid column edited, -1 every one.
+    void markUpdated(int record, int col);
     void clearMarks(int fromRecord, int toRecord, quint16 status);
     bool fetchBlock(int b);
     // Per loaded block: it has a row marked for update or delete.

@@ -22,6 +22,7 @@ namespace {
 constexpr int kMaxKeyBytes = 4096;
 constexpr qint64 kMaxReadAhead = 65536;  // keys read on past a fetch before the reader lets go
 constexpr qint64 kResumeTail = 256;      // last keys read that mark where a resumed read goes on
+constexpr int kExactBytes = 40;          // a double's 17 digits as text, with sign and exponent
 
 QByteArray utf8(const QString& s) { return s.toUtf8(); }
 SQLCHAR* text(const QByteArray& b) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(b.constData())); }
@@ -115,13 +116,15 @@ SQLULEN paramSize(const ColumnBinding& c, SQLLEN ind)
     case SQL_C_CHAR:
         return SQLULEN(std::max<SQLLEN>({1, ind, SQLLEN(c.ColumnSize), TValueText::CharBufferSize - 1}));
     case SQL_C_BINARY: return SQLULEN(std::max<SQLLEN>(1, ind));
-    case SQL_C_TIMESTAMP: return 19;
+    case SQL_C_TIMESTAMP: return 29;  // with the nine digits of its fraction
     case SQL_C_DATE: return 10;
     case SQL_C_TIME: return 8;
     case SQL_C_DOUBLE: case SQL_C_FLOAT: return 15;
     default: return 10;
     }
 }
+// Digits after the point a bound buffer keeps: a timestamp's fraction goes along.
+SQLSMALLINT paramScale(const ColumnBinding& c) { return c.CType == SQL_C_TIMESTAMP ? 9 : 0; }
 }  // namespace
 
 // Buffers for all columns (result columns, then key columns as text) of a
@@ -133,10 +136,12 @@ struct TKeysetStmt::Scratch {
     std::vector<SQLUSMALLINT> status;
     SQLULEN fetched = 0;
 
-    Scratch(const std::vector<ColumnBinding>& userCols, int numCols, const QList<KeyCol>& keys, int n)
-        : rows(n)
+    Scratch(const TKeysetStmt& stmt, int n) : rows(n)
     {
-        cols.reserve(size_t(numCols + keys.size()));
+        const std::vector<ColumnBinding>& userCols = stmt.m_columns;
+        const int numCols = stmt.m_numCols;
+        const QList<KeyCol>& keys = stmt.m_keyCols;
+        cols.reserve(size_t(numCols + keys.size() + stmt.m_exactCols.size()));
         for (int c = 0; c < numCols; ++c) {
             ColumnBinding b;
             b.CType = userCols[size_t(c)].CType;
@@ -155,6 +160,15 @@ struct TKeysetStmt::Scratch {
             b.ElementSize = k.bufSize;
             b.BufferLength = k.bufSize;
             b.Buffer.assign(size_t(k.bufSize) * size_t(n), 0);
+            b.Indicators.assign(size_t(n), 0);
+            cols.push_back(std::move(b));
+        }
+        for (qsizetype i = 0; i < stmt.m_exactCols.size(); ++i) {
+            ColumnBinding b;
+            b.CType = SQL_C_CHAR;
+            b.SqlType = SQL_VARCHAR;
+            b.ElementSize = b.BufferLength = kExactBytes;
+            b.Buffer.assign(size_t(kExactBytes) * size_t(n), 0);
             b.Indicators.assign(size_t(n), 0);
             cols.push_back(std::move(b));
         }
@@ -261,6 +275,7 @@ bool TKeysetStmt::Prepare()
 {
     m_mode = Mode::Unprepared;
     m_probeRefused = false;
+    m_writeRefusal.clear();
     if (!THstmt::Prepare()) return false;
     m_mode = analyse() ? Mode::Keyset : Mode::DriverCursor;
     return true;
@@ -344,13 +359,21 @@ bool TKeysetStmt::analyse()
     m_colTable.clear();
     m_colName.clear();
     m_reason.clear();
-    const TSelectParser parser(m_sql);
+    const TSelectParser parser(m_sql, driverName().contains(QLatin1String("psqlodbc")));
+    // A computed column (an aggregate, known or not, among them) ties a result
+    // row to no one row of a table: nothing is written through the statement.
+    m_writeRefusal = parser.computedItem().isEmpty()
+                         ? QString()
+                         : QStringLiteral("The rows of this statement cannot be written: its column %1 is "
+                                          "computed, not a column of a table.")
+                               .arg(parser.computedItem());
     if (!parser.keyable()) {
         m_reason = parser.reason();
         return false;
     }
     BindCols();  // describes the result columns into buffers of RowSetSize rows
-    for (const TSelectParser::Table& t : parser.tables()) m_tables.append({t.ref(), t.name, {}, false});
+    for (const TSelectParser::Table& t : parser.tables())
+        m_tables.append({t.ref(), t.name, t.only ? QStringLiteral("ONLY ") + t.name : t.name, {}, false});
 
     // Which table and column each result column comes from: the driver's
     // description, else the select list as written.
@@ -406,6 +429,19 @@ bool TKeysetStmt::analyse()
     for (int k = 0; k < m_keyCols.size(); ++k)
         exprs << m_tables[m_keyCols[k].table].ref + '.' + SqlText::identifier(m_keyCols[k].column) +
                      QStringLiteral(" AS qrs_k") + QString::number(k + 1);
+    // The SQLite driver reads a real with 16 digits at most: another writer's
+    // change in the last digit would go unseen. Its stored value, as text
+    // with every digit, goes along hidden and counts as part of the row.
+    m_exactCols.clear();
+    if (driverName().contains(QLatin1String("sqlite")))
+        for (int c = 0; c < m_numCols; ++c) {
+            const SQLSMALLINT ctype = m_columns[size_t(c)].CType;
+            if (m_colTable[c] < 0 || (ctype != SQL_C_DOUBLE && ctype != SQL_C_FLOAT)) continue;
+            m_exactCols << c;
+            exprs << QStringLiteral("printf('%!.17g', ") + m_tables[m_colTable[c]].ref + '.' +
+                         SqlText::identifier(m_colName[c]) + QStringLiteral(") AS qrs_x") +
+                         QString::number(m_exactCols.size());
+        }
     m_streamSql = parser.withExtraColumns(exprs);
     m_probeSql.clear();
     m_streamHasComment =
@@ -417,7 +453,7 @@ bool TKeysetStmt::analyse()
     const QByteArray sql = utf8(m_streamSql);
     bool ok = SQL_SUCCEEDED(SQLPrepare(st, text(sql), SQLINTEGER(sql.size())));
     SQLSMALLINT n = 0;
-    ok = ok && SQL_SUCCEEDED(SQLNumResultCols(st, &n)) && n == m_numCols + m_keyCols.size();
+    ok = ok && SQL_SUCCEEDED(SQLNumResultCols(st, &n)) && n == m_numCols + m_keyCols.size() + m_exactCols.size();
     for (int k = 0; ok && k < m_keyCols.size(); ++k) {
         char name[256];
         SQLSMALLINT nameLen = 0, type = 0, digits = 0, nullable = 0;
@@ -471,7 +507,7 @@ bool TKeysetStmt::orderedByKey(const TSelectParser& parser) const
     return true;
 }
 
-void TKeysetStmt::ensureReader()
+QString TKeysetStmt::driverName()
 {
     SQLHDBC main = m_hdbc->Handle();
     // The driver of a connection handle stays while its data source does.
@@ -483,7 +519,13 @@ void TKeysetStmt::ensureReader()
         m_driverOf = main;
         m_driverSource = m_hdbc->DataSource();
     }
-    const QString& driver = m_driverName;
+    return m_driverName;
+}
+
+void TKeysetStmt::ensureReader()
+{
+    SQLHDBC main = m_hdbc->Handle();
+    const QString driver = driverName();
     // Empty credentials are left out so the data source's own apply, as with SQLConnect.
     QString conn = QStringLiteral("DSN=%1;").arg(connValue(m_hdbc->DataSource()));
     if (!m_hdbc->UserName().isEmpty()) conn += QStringLiteral("UID=%1;").arg(connValue(m_hdbc->UserName()));
@@ -585,7 +627,7 @@ void TKeysetStmt::openStream()
     if (rc != SQL_NO_DATA) check(rc, m_reader, m_stream);
     m_streamOpen = true;
     if (!reuse) {
-        m_streamBuf = std::make_unique<Scratch>(m_columns, m_numCols, m_keyCols, rows);
+        m_streamBuf = std::make_unique<Scratch>(*this, rows);
         check(m_streamBuf->bind(m_stream), m_reader, m_stream);
         m_streamPrepared = m_streamSql;
     }
@@ -605,7 +647,7 @@ void TKeysetStmt::openReaderStream()
 
 bool TKeysetStmt::scratchFits(const Scratch* s, int rows) const
 {
-    return s && s->rows == rows && s->cols.size() == size_t(m_numCols + m_keyCols.size());
+    return s && s->rows == rows && s->cols.size() == size_t(m_numCols + m_keyCols.size() + m_exactCols.size());
 }
 
 void TKeysetStmt::closeStream()
@@ -654,7 +696,7 @@ bool TKeysetStmt::probe()
         }
         const QByteArray q = utf8(sql);
         if (!SQL_SUCCEEDED(SQLPrepare(m_probe, text(q), SQLINTEGER(q.size())))) return refuse();
-        m_probeBuf = std::make_unique<Scratch>(m_columns, m_numCols, m_keyCols, r + 1);
+        m_probeBuf = std::make_unique<Scratch>(*this, r + 1);
         if (!SQL_SUCCEEDED(m_probeBuf->bind(m_probe))) return refuse();
         m_probePrepared = sql;
     } else {
@@ -761,9 +803,25 @@ void TKeysetStmt::copyRow(const Scratch& s, int srow, int row)
         memcpy(to.Element(row), from.Element(srow), size_t(to.ElementSize));
         to.Indicators[size_t(row)] = from.Indicators[size_t(srow)];
     }
+    if (m_exactCols.isEmpty()) return;
+    if (m_exact.size() <= size_t(row)) m_exact.resize(size_t(row) + 1);
+    m_exact[size_t(row)] = exactText(s, srow);
 }
 
-quint64 TKeysetStmt::rowVersion(const std::vector<ColumnBinding>& cols, int row) const
+QByteArray TKeysetStmt::exactText(const Scratch& s, int srow) const
+{
+    QByteArray out;
+    const size_t first = size_t(m_numCols + m_keyCols.size());
+    for (size_t i = first; i < s.cols.size(); ++i) {
+        const ColumnBinding& b = s.cols[i];
+        if (b.Indicators[size_t(srow)] == SQL_NULL_DATA) out.append('\1');
+        else out.append(static_cast<const char*>(b.Element(srow)), qstrnlen(static_cast<const char*>(b.Element(srow)), size_t(b.ElementSize)));
+        out.append('\0');
+    }
+    return out;
+}
+
+quint64 TKeysetStmt::rowVersion(const std::vector<ColumnBinding>& cols, int row, const QByteArray& exact) const
 {
     quint64 h = 1469598103934665603ULL;
     auto mix = [&](const char* p, size_t n) {
@@ -784,6 +842,7 @@ quint64 TKeysetStmt::rowVersion(const std::vector<ColumnBinding>& cols, int row)
             mix(e, b.CType == SQL_C_CHAR ? qstrnlen(e, size_t(b.ElementSize)) : size_t(b.ElementSize));
         mix("|", 1);
     }
+    mix(exact.constData(), size_t(exact.size()));
     return h ? h : 1;  // 0 means "not read yet"
 }
 
@@ -950,7 +1009,7 @@ void TKeysetStmt::refetch(const QList<int>& rows)
     for (const auto& key : keys) no = bindKey(m_work, no, key, all, keep, lens);
     const SQLRETURN rc = SQLExecute(m_work);
     if (rc != SQL_NO_DATA) check(rc, main, m_work);
-    Scratch s(m_columns, m_numCols, m_keyCols, std::max<int>(1, m_rowSetSize));
+    Scratch s(*this, std::max<int>(1, m_rowSetSize));
     check(s.bind(m_work), main, m_work);
     QSet<int> seen;
     QByteArray packed;
@@ -1104,7 +1163,7 @@ SQLLEN TKeysetStmt::lockRow(SQLHSTMT st, int table, const QList<TKeyset::Part>& 
     // The rows the key matches, locked where the database can: nobody changes
     // them between the comparison below and the write. (SQLite's single
     // writer makes a write after another's commit fail instead.)
-    QString sql = QStringLiteral("SELECT 1 FROM ") + t.name + QStringLiteral(" WHERE ") +
+    QString sql = QStringLiteral("SELECT 1 FROM ") + t.target + QStringLiteral(" WHERE ") +
                   keyCondition({}, t.keyCols, key, t.keyCols);
     if (m_rowLocks) sql += QStringLiteral(" FOR UPDATE");
     const QByteArray q = utf8(sql);
@@ -1222,12 +1281,12 @@ bool TKeysetStmt::writeRow(int row, bool remove)
     }
     // Unchanged since fetched: every shown value, of every type, read again
     // the same way and compared whole.
-    Scratch now(m_columns, m_numCols, m_keyCols, 1);
+    Scratch now(*this, 1);
     if (!readStored(key, now)) {
         statuses()[row] = SQL_ROW_DELETED;
         return false;
     }
-    if (rowVersion(now.cols, 0) != rowVersion(m_shadow, row)) {
+    if (rowVersion(now.cols, 0, exactText(now, 0)) != rowVersion(m_shadow, row, exactOf(row))) {
         statuses()[row] = SQL_ROW_UPDATED;
         return false;
     }
@@ -1254,8 +1313,8 @@ bool TKeysetStmt::writeRow(int row, bool remove)
         SQLFreeStmt(m_work, SQL_RESET_PARAMS);
         QStringList sets;
         for (int c : cols) sets << SqlText::identifier(m_colName[c]) + QStringLiteral(" = ?");
-        QString sql = remove ? QStringLiteral("DELETE FROM ") + table.name
-                             : QStringLiteral("UPDATE ") + table.name + QStringLiteral(" SET ") + sets.join(", ");
+        QString sql = remove ? QStringLiteral("DELETE FROM ") + table.target
+                             : QStringLiteral("UPDATE ") + table.target + QStringLiteral(" SET ") + sets.join(", ");
         sql += QStringLiteral(" WHERE ") + keyCondition({}, table.keyCols, key, table.keyCols);
         const QByteArray q = utf8(sql);
         check(SQLPrepare(m_work, text(q), SQLINTEGER(q.size())), main, m_work);
@@ -1266,7 +1325,7 @@ bool TKeysetStmt::writeRow(int row, bool remove)
             // Long data goes whole, its length the indicator's.
             const SQLLEN room = b.Long ? SQLLEN(b.LongData.size()) : b.BufferLength;
             check(SQLBindParameter(m_work, SQLUSMALLINT(no++), SQL_PARAM_INPUT, b.CType, b.SqlType,
-                                   paramSize(b, ind), 0, b.Element(row), room, &ind),
+                                   paramSize(b, ind), paramScale(b), b.Element(row), room, &ind),
                   main, m_work);
         }
         std::vector<QByteArray> keep;
@@ -1300,13 +1359,15 @@ bool TKeysetStmt::writeRow(int row, bool remove)
         }
     }
     // What is stored now is what a next write of this row compares with.
-    if (!remove && readStored(key, now))
+    if (!remove && readStored(key, now)) {
+        if (size_t(row) < m_exact.size()) m_exact[size_t(row)] = exactText(now, 0);
         for (int c = 0; c < m_numCols; ++c) {
             ColumnBinding& to = m_shadow[size_t(c)];
             if (to.Long) to.LongData = now.cols[size_t(c)].LongData;
             memcpy(to.Element(row), now.cols[size_t(c)].Element(0), size_t(to.ElementSize));
             to.Indicators[size_t(row)] = now.cols[size_t(c)].Indicators[0];
         }
+    }
     check(tx.commit(), main, SQL_NULL_HSTMT);
     if (remove) {
         m_keys.setDeleted(idx);
@@ -1319,8 +1380,23 @@ bool TKeysetStmt::writeRow(int row, bool remove)
     return true;
 }
 
+bool TKeysetStmt::refuseWrites(SQLUSMALLINT Row)
+{
+    if (!m_colsBound) BindCols();
+    const int rows = m_mode == Mode::Keyset ? int(m_rowsFetched) : std::max<int>(1, int(m_rowsFetched));
+    for (int i = 0; i < rows && i < std::max<int>(1, m_rowSetSize); ++i)
+        if (Row == 0 || i == Row - 1) {
+            SetRowRefusal(i + 1, m_writeRefusal);
+            statuses()[i] = SQL_ROW_ERROR;
+        }
+    // A record navigator reports it as the failure of its command.
+    if (m_populateMode) throw ODBCOther(m_writeRefusal);
+    return false;
+}
+
 bool TKeysetStmt::UpdateRow(SQLUSMALLINT Row)
 {
+    if (!m_writeRefusal.isEmpty()) return refuseWrites(Row);
     if (m_mode != Mode::Keyset) return THstmt::UpdateRow(Row);
     if (m_at != At::On) return false;
     if (m_populateMode) {
@@ -1337,6 +1413,7 @@ bool TKeysetStmt::UpdateRow(SQLUSMALLINT Row)
 
 bool TKeysetStmt::DeleteRow(SQLUSMALLINT Row)
 {
+    if (!m_writeRefusal.isEmpty()) return refuseWrites(Row);
     if (m_mode != Mode::Keyset) return THstmt::DeleteRow(Row);
     if (m_at != At::On) return false;
     bool ok = true;

@@ -21,7 +21,7 @@
 //    (otherwise the row status is SQL_ROW_ERROR). A delete removes the row of
 //    the first table of the FROM clause. Long text and binary columns (one
 //    row at a time) are read whole, compared whole and written whole.
-// Statements it cannot key (DISTINCT, GROUP BY, aggregates, set operations,
+// Statements it cannot key (DISTINCT, GROUP BY, computed columns, set operations,
 // LIMIT, derived tables, tables without any usable columns) run on the
 // driver's own cursor, as THstmt does.
 #include "THstmt.h"
@@ -90,7 +90,8 @@ private:
     };
     struct TableInfo {
         QString ref;        // alias or name used in the statement
-        QString name;       // name to update / delete by
+        QString name;       // the table's name
+        QString target;     // as UPDATE and DELETE name it (PostgreSQL: ONLY name)
         QList<int> keyCols; // indexes into m_keyCols
         bool wholeRow = false;  // no key: every column identifies the row
     };
@@ -128,8 +129,13 @@ private:
     void copyRow(const Scratch& s, int srow, int row);
     // Long column c of st's current row, read whole into to.
     void readLong(SQLHSTMT st, SQLUSMALLINT c, ColumnBinding& to);
-    quint64 rowVersion(int row) const { return rowVersion(m_columns, row); }
-    quint64 rowVersion(const std::vector<ColumnBinding>& cols, int row) const;
+    quint64 rowVersion(int row) const { return rowVersion(m_columns, row, exactOf(row)); }
+    quint64 rowVersion(const std::vector<ColumnBinding>& cols, int row, const QByteArray& exact) const;
+    // The hidden exact values of s's row srow, and of rowset row row as read.
+    QByteArray exactText(const Scratch& s, int srow) const;
+    QByteArray exactOf(int row) const { return size_t(row) < m_exact.size() ? m_exact[size_t(row)] : QByteArray(); }
+    // The connection's driver, lower case.
+    QString driverName();
     void packKey(const Scratch& s, int srow, QByteArray& out) const;
     void keepParamValues();
     void bindUserParams(SQLHSTMT st);
@@ -141,12 +147,15 @@ private:
     QString keyCondition(const QString& prefix, const QList<int>& cols,
                          const QList<TKeyset::Part>& key, const QList<int>& partIndex) const;
     bool writeRow(int row, bool remove);
+    // Refuses writing rowset row Row (0 every row) with m_writeRefusal.
+    bool refuseWrites(SQLUSMALLINT Row);
     SQLUSMALLINT* statuses();
     void check(SQLRETURN rc, SQLHDBC dbc, SQLHSTMT st);
     SQLHSTMT allocOnMain();
 
     Mode m_mode = Mode::Unprepared;
     QString m_reason;
+    QString m_writeRefusal;  // why no row of the statement is written; empty: written by key
     QList<Param> m_paramSpecs;
 
     // Shape of the statement.
@@ -154,6 +163,7 @@ private:
     QList<KeyCol> m_keyCols;
     QList<int> m_colTable;     // per result column: FROM table index, -1 none
     QList<QString> m_colName;  // per result column: base column name
+    QList<int> m_exactCols;    // result columns also read as exact text, after the keys
     QString m_streamSql;       // statement with the key columns
     QString m_refetchBase;     // the same without ORDER BY
     bool m_streamHasComment = false;  // a comment could swallow a limit put after it
@@ -185,6 +195,7 @@ private:
     qint64 m_start = 0;  // first row of the current rowset, 0 none
     enum class At { Before, On, After } m_at = At::Before;
     std::vector<bool> m_fresh;  // rowset rows filled by the stream in this fetch
+    std::vector<QByteArray> m_exact;  // per rowset row: its exact values as read
     // The rowset's values as fetched, before any edit: what "unchanged" means.
     std::vector<ColumnBinding> m_shadow;
 };

@@ -2,6 +2,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 const QSet<QString>& clauseWords()
 {
@@ -9,13 +11,6 @@ const QSet<QString>& clauseWords()
                                     "FETCH", "FOR", "UNION", "INTERSECT", "EXCEPT", "WINDOW",
                                     "INNER", "LEFT", "RIGHT", "FULL", "CROSS", "NATURAL",
                                     "JOIN", "ON", "USING", "OUTER", "AS", "INTO"};
-    return w;
-}
-const QSet<QString>& aggregates()
-{
-    static const QSet<QString> w = {"COUNT", "SUM", "AVG", "MIN", "MAX", "TOTAL", "GROUP_CONCAT",
-                                    "STRING_AGG", "ARRAY_AGG", "BOOL_AND", "BOOL_OR", "EVERY",
-                                    "STDDEV", "VARIANCE", "JSON_AGG", "JSON_GROUP_ARRAY"};
     return w;
 }
 QString unquote(const QString& s)
@@ -34,7 +29,7 @@ QString TSelectParser::Table::baseName() const
     return unquote(dot >= 0 ? name.mid(dot + 1) : name);
 }
 
-TSelectParser::TSelectParser(const QString& sql) : m_sql(sql)
+TSelectParser::TSelectParser(const QString& sql, bool onlyIsKeyword) : m_sql(sql), m_onlyKeyword(onlyIsKeyword)
 {
     tokenize();
     m_keyable = true;
@@ -134,10 +129,16 @@ void TSelectParser::parse()
     for (int j = listStart; j <= from; ++j) {
         const bool end = j == from || (m_tokens.at(j).depth == 0 && m_tokens.at(j).upper == ",");
         if (!end) {
-            const Token& t = m_tokens.at(j);
-            if (t.word && aggregates().contains(t.upper) && j + 1 < from &&
-                m_tokens.at(j + 1).upper == "(")
-                return fail(QStringLiteral("aggregate"));
+            // Any call (or parenthesis) may be an aggregate, known or not: its
+            // one row would be keyed to some row of the table.
+            if (m_tokens.at(j).upper == "(") {
+                const Token& a = m_tokens.at(itemStart);
+                int close = j + 1;
+                while (close < from && !(m_tokens.at(close).upper == ")" && m_tokens.at(close).depth == 0)) ++close;
+                const Token& b = m_tokens.at(std::min(close, from - 1));
+                m_computed = m_sql.mid(a.pos, b.pos + b.len - a.pos);
+                return fail(QStringLiteral("computed column"));
+            }
             continue;
         }
         if (j == itemStart) return fail(QStringLiteral("empty select item"));
@@ -187,6 +188,15 @@ void TSelectParser::parse()
         if (m_tokens.at(j).upper == "(") return fail(QStringLiteral("derived table"));
         Table t;
         int p = j;
+        // PostgreSQL's ONLY before a table leaves out the tables inheriting it;
+        // elsewhere ONLY is a table's name.
+        if (m_onlyKeyword && m_tokens.at(p).upper == "ONLY" && p + 1 < n) {
+            if (m_tokens.at(p + 1).upper == "(") return fail(QStringLiteral("table expression"));
+            if (m_tokens.at(p + 1).word && !clauseWords().contains(m_tokens.at(p + 1).upper)) {
+                t.only = true;
+                ++p;
+            }
+        }
         QString name;
         while (p < n && m_tokens.at(p).word && !clauseWords().contains(m_tokens.at(p).upper)) {
             name += m_sql.mid(m_tokens.at(p).pos, m_tokens.at(p).len);

@@ -14,6 +14,7 @@ public:
     struct Table {
         QString name;   // as written, possibly qualified (schema.table)
         QString alias;  // empty when none
+        bool only = false;  // FROM ONLY name: that table without those inheriting it
         QString ref() const { return alias.isEmpty() ? name : alias; }
         QString baseName() const;  // the last part of name, unquoted
     };
@@ -24,7 +25,8 @@ public:
         QString alias;      // "B" of "T.A AS B", empty when none
     };
 
-    explicit TSelectParser(const QString& sql);
+    // onlyIsKeyword: the database reads ONLY before a table as a keyword.
+    explicit TSelectParser(const QString& sql, bool onlyIsKeyword = false);
 
     bool keyable() const { return m_keyable; }
     QString reason() const { return m_reason; }
@@ -33,6 +35,9 @@ public:
     const QList<Table>& tables() const { return m_tables; }
     const QList<Item>& items() const { return m_items; }
     bool selectStar() const { return m_star; }
+    // The first select-list item with a call or parenthesis (a function, an
+    // aggregate, a subquery), as written up to its closing parenthesis; empty none.
+    QString computedItem() const { return m_computed; }
 
     // The statement with extra select-list items put before FROM, with or
     // without its top-level ORDER BY.
@@ -54,12 +59,14 @@ private:
     void fail(const QString& why);
 
     QString m_sql;
+    bool m_onlyKeyword = false;
     QList<Token> m_tokens;
     bool m_keyable = false;
     QString m_reason;
     int m_fromPos = -1;
     int m_orderPos = -1;
     bool m_star = false;
+    QString m_computed;
     QList<Table> m_tables;
     QList<Item> m_items;
 };
