@@ -345,11 +345,18 @@ bool TMainFrom::FormCreate()
         return false;
     }
 
-    AddDebugLine(QStringLiteral("Looking up Logon Names from ODBC Datasource: ") + m_dataSources.NameDS);
+    // Each name with the database behind it: the name alone does not tell
+    // which file or server is being edited.
+    const auto withDatabase = [](const QString& name, const QString& database) {
+        return database.isEmpty() ? name : name + QStringLiteral(" (") + database + QLatin1Char(')');
+    };
+    AddDebugLine(QStringLiteral("Looking up Logon Names from ODBC Datasource: ") +
+                 withDatabase(m_dataSources.NameDS, m_dataSources.NameDatabase));
     AddDebugLine(QStringLiteral("From Table ") + m_dataSources.NameTable + QStringLiteral(", Column ") +
                  m_dataSources.NameCol);
     AddDebugLine(QString());
-    AddDebugLine(QStringLiteral("Looking up RADIUS User Attributes from ODBC Datasource: ") + m_dataSources.RADIUSDS);
+    AddDebugLine(QStringLiteral("Looking up RADIUS User Attributes from ODBC Datasource: ") +
+                 withDatabase(m_dataSources.RADIUSDS, m_dataSources.RADIUSDatabase));
     if (const auto& settle = ConsoleWindows::instance().settlePendingPassword) settle(addLine);
 
     enableCommands(true);

@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
+#include <QScrollBar>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTest>
@@ -40,6 +41,24 @@ const QString Auth = QStringLiteral("RADIUS Authentication");
 const QString Acct = QStringLiteral("RADIUS Accounting");
 
 QColor textColor(const QLabel* l) { return l->palette().color(QPalette::WindowText); }
+
+// The line at the bottom of the view is the last one.
+bool lastLineVisible(TDebugMemo& memo)
+{
+    QCoreApplication::processEvents();
+    const QTextCursor atBottom = memo.cursorForPosition(QPoint(2, memo.viewport()->height() - 2));
+    return atBottom.blockNumber() == memo.blockCount() - 1;
+}
+
+DataSourceNames dataSources()
+{
+    return {QStringLiteral("UsersDSN"),
+            QStringLiteral("LOGONAME"),
+            QStringLiteral("LOGONNAME"),
+            QStringLiteral("RadiusDSN"),
+            QStringLiteral("driver SQLite3, file /srv/users.db"),
+            QStringLiteral("driver PostgreSQL, host db1, port 5432, database radius")};
+}
 
 class MainWindow : public ::testing::Test {
 protected:
@@ -63,8 +82,7 @@ protected:
 
     std::unique_ptr<TMainFrom> make()
     {
-        return std::make_unique<TMainFrom>(platform, DataSourceNames{QStringLiteral("UsersDSN"), QStringLiteral("LOGONAME"),
-                                                                     QStringLiteral("LOGONNAME"), QStringLiteral("RadiusDSN")});
+        return std::make_unique<TMainFrom>(platform, dataSources());
     }
     // A window whose start-up found both services (stopped).
     std::unique_ptr<TMainFrom> started()
@@ -87,11 +105,13 @@ protected:
     QTemporaryDir programDir, dataDir;
 };
 
+// Each data source named with the database behind it.
 const QStringList DataSourceLines = {
-    QStringLiteral("Looking up Logon Names from ODBC Datasource: UsersDSN"),
+    QStringLiteral("Looking up Logon Names from ODBC Datasource: UsersDSN (driver SQLite3, file /srv/users.db)"),
     QStringLiteral("From Table LOGONAME, Column LOGONNAME"),
     QString(),
-    QStringLiteral("Looking up RADIUS User Attributes from ODBC Datasource: RadiusDSN"),
+    QStringLiteral("Looking up RADIUS User Attributes from ODBC Datasource: RadiusDSN (driver PostgreSQL, host db1, "
+                   "port 5432, database radius)"),
 };
 
 // ---- start-up ----------------------------------------------------------------
@@ -231,8 +251,7 @@ TEST_F(MainWindow, WithoutTheServiceManagerTheDebugWindowSaysWhy)
     const QByteArray saved = qgetenv("QRS_SVCMGR_SOCKET");
     qputenv("QRS_SVCMGR_SOCKET", socket.toLocal8Bit());
     ConsolePlatform real;
-    TMainFrom w(real, DataSourceNames{QStringLiteral("UsersDSN"), QStringLiteral("LOGONAME"), QStringLiteral("LOGONNAME"),
-                                      QStringLiteral("RadiusDSN")});
+    TMainFrom w(real, dataSources());
     const bool created = w.FormCreate();
     if (saved.isNull())
         qunsetenv("QRS_SVCMGR_SOCKET");
@@ -539,21 +558,25 @@ TEST_F(MainWindow, PrintingPutsEveryLineOnPaperInOrder)
     PdfPrintDialogs printing(pdf);
     auto w = started();
     for (int i = 1; i <= 120; ++i) w->AddDebugLine(QStringLiteral("line %1 of the debug window").arg(i));
+    w->AddDebugLine(QStringLiteral("a long line ").repeated(30) + QStringLiteral("ends here"));
     w->PrintDebugWindow1->trigger();
     ASSERT_TRUE(QFile::exists(pdf));
 
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     ASSERT_TRUE(text.waitForFinished(30000));
-    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    const QString paper = QString::fromUtf8(text.readAllStandardOutput());
+    // A line wider than the paper goes on below: compared without line breaks.
+    // The font may join "fi" into one ligature.
+    const QString printed = paper.normalized(QString::NormalizationForm_KC).simplified();
     int at = 0;
     for (const QString& line : w->Memo1->Lines()) {
         if (line.isEmpty()) continue;
-        const int found = printed.indexOf(line, at);
+        const int found = printed.indexOf(line.simplified(), at);
         ASSERT_GE(found, 0) << "missing or out of order: " << line.toStdString();
-        at = found + line.size();
+        at = found + line.simplified().size();
     }
-    EXPECT_GE(printed.count(QLatin1Char('\f')), 2) << "120 lines take more than one page";
+    EXPECT_GE(paper.count(QLatin1Char('\f')), 2) << "120 lines take more than one page";
 
     // Cancelled: nothing printed.
     QFile::remove(pdf);
@@ -583,6 +606,9 @@ TEST_F(MainWindow, NasChangeRestartsTheRunningAuthenticationService)
     auth.state = 4;
     auth.stateAfterStart = 2;  // start pending: the second wait is taken
     auto w = started();
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    for (int i = 0; i < 30; ++i) w->AddDebugLine(QStringLiteral("earlier line %1").arg(i));
     w->Timer1Timer();
     const int before = w->Memo1->Lines().size();
     const qint64 slept = clock.totalSlept();
@@ -598,6 +624,39 @@ TEST_F(MainWindow, NasChangeRestartsTheRunningAuthenticationService)
     EXPECT_EQ(clock.totalSlept() - slept, 4000);
     EXPECT_EQ(auth.calls.mid(auth.calls.indexOf(QStringLiteral("stop"))),
               QStringList({"stop", "start", "query", "query"}));
+    EXPECT_TRUE(lastLineVisible(*w->Memo1));
+}
+
+TEST(DebugWindow, FollowsItsLastLineUnlessScrolledUp)
+{
+    TDebugMemo memo;
+    memo.resize(300, 120);
+    // Lines written before the window is shown are followed once it is.
+    for (int i = 0; i < 40; ++i) memo.AddDebugLine(QStringLiteral("line %1").arg(i));
+    memo.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&memo));
+    QScrollBar* bar = memo.verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_TRUE(lastLineVisible(memo));
+    memo.AddDebugLine(QStringLiteral("line 40"));
+    EXPECT_TRUE(lastLineVisible(memo));
+
+    // Scrolled up to read: new lines leave the view where it is.
+    QTest::keyClick(&memo, Qt::Key_PageUp);
+    const int reading = bar->value();
+    ASSERT_LT(reading, bar->maximum());
+    memo.AddDebugLine(QStringLiteral("line 41"));
+    EXPECT_EQ(bar->value(), reading);
+    EXPECT_FALSE(lastLineVisible(memo));
+
+    // Back at the bottom it follows again, also after the lines are replaced.
+    bar->triggerAction(QAbstractSlider::SliderToMaximum);
+    memo.AddDebugLine(QStringLiteral("line 42"));
+    EXPECT_TRUE(lastLineVisible(memo));
+    QStringList many;
+    for (int i = 0; i < 60; ++i) many << QStringLiteral("log %1").arg(i);
+    memo.SetLines(many);
+    EXPECT_TRUE(lastLineVisible(memo));
 }
 
 struct RestartCase {
