@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSet>
 #include <QStandardPaths>
@@ -93,6 +94,18 @@ protected:
         EXPECT_TRUE(w->FormCreate());
         return w;
     }
+    // Every window hook that a test has not set does nothing.
+    static void installEveryWindow()
+    {
+        auto& hooks = ConsoleWindows::instance();
+        if (!hooks.users) hooks.users = [](QWidget*, ConsoleWindows::UsersPage) { return false; };
+        if (!hooks.import) hooks.import = [](QWidget*) { return false; };
+        if (!hooks.password) hooks.password = [](QWidget*, const QString&) { return QStringLiteral("1"); };
+        if (!hooks.logs) hooks.logs = [](QWidget*) {};
+        if (!hooks.attributes) hooks.attributes = [](QWidget*) {};
+        if (!hooks.authSettings) hooks.authSettings = [](QWidget*, ConsoleWindows::AuthSettingsPage) {};
+        if (!hooks.accounting) hooks.accounting = [](QWidget*, ConsoleWindows::AccountingPage) {};
+    }
     QString authKeyValue(const ConfigValue& v)
     {
         return TNewReg(ConfigFamily::AuthService).ReadString(v.sectionName(), v.identName(), QStringLiteral("<absent>"));
@@ -119,6 +132,7 @@ const QStringList DataSourceLines = {
 TEST_F(MainWindow, BothServicesMissingAndInstallsFailing)
 {
     // The program directory is empty: the real install processes cannot start.
+    installEveryWindow();
     auto w = make();
     EXPECT_FALSE(w->ImportButton->isEnabled());
     EXPECT_FALSE(w->ViewMenu->menuAction()->isEnabled());
@@ -481,16 +495,50 @@ TEST_F(MainWindow, PageOfEachSettingsCommand)
                                    "attributes", "attributes"}));
 }
 
-TEST_F(MainWindow, CommandsWithoutTheirWindowDoNothing)
+TEST_F(MainWindow, CommandsWithoutTheirWindowAreDisabledWithAHint)
 {
+    const QString hint = QString::fromLatin1(TMainFrom::NotAvailableHint);
+    // Only the import and settings windows are missing; the rest are installed.
+    int opened = 0;
+    ConsoleWindows::instance().logs = [&](QWidget*) { ++opened; };
     auto w = started();
+    w->show();
+    QApplication::setActiveWindow(w.get());
     const QStringList before = w->Memo1->Lines();
-    for (QAction* a : {w->LogDatabases1, w->AccountSessions1, w->UserDatabase1, w->NASDatabase1,
-                       w->EncryptionPassword1, w->Attributes1, w->AuthenticationService1, w->ImportUserFile1})
+    for (QAction* a : {w->ImportUserFile1, w->AuthenticationService1, w->BlockedIPAddresses1, w->AttackCheckFrequency1,
+                       w->UserDatabase1, w->NASDatabase1, w->EncryptionPassword1, w->Attributes1, w->Vendors1,
+                       w->AccountSessions1, w->AccountingService1}) {
+        SCOPED_TRACE(a->text().toStdString());
+        EXPECT_FALSE(a->isEnabled());
+        EXPECT_EQ(a->toolTip(), hint);
+        EXPECT_EQ(a->statusTip(), hint);
         a->trigger();
+    }
+    const std::pair<QToolButton*, QString> buttons[] = {
+        {w->ImportButton, QStringLiteral("Import your old UNIX Radius User Database")},
+        {w->BlockButton, QStringLiteral("Configure Blocked IP Addresses")},
+        {w->UsersButton1, QStringLiteral("Configure User Database")},
+        {w->AttButton, QStringLiteral("Configure Attributes, Vendors")},
+    };
+    for (const auto& [b, own] : buttons) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        EXPECT_FALSE(b->isEnabled());
+        EXPECT_EQ(b->toolTip(), own + " (" + hint + ")");
+        EXPECT_EQ(b->statusTip(), own);
+    }
+    QTest::keyClick(w.get(), Qt::Key_I, Qt::ControlModifier);
+    QTest::keyClick(w.get(), Qt::Key_B, Qt::ControlModifier);
     EXPECT_EQ(w->Memo1->Lines(), before);
     EXPECT_TRUE(dialogs.shown().isEmpty());
     EXPECT_EQ(authKeyValue(ConfigValues::EncryptionPassword), QStringLiteral("<absent>"));
+
+    // An installed window's command works and keeps its own hint.
+    EXPECT_TRUE(w->LogDatabases1->isEnabled());
+    EXPECT_TRUE(w->LogButton->isEnabled());
+    EXPECT_EQ(w->LogButton->toolTip(), QStringLiteral("View database log entries"));
+    w->LogButton->click();
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(w->MsgButton->isEnabled());
 }
 
 TEST_F(MainWindow, CtrlAOpensAccountSessionsEvenFromTheDebugWindow)
@@ -920,6 +968,16 @@ TEST_F(MainWindow, PositionIsStoredOnCloseAndRestoredNextTime)
     }
     auto again = make();
     EXPECT_EQ(again->pos(), design + QPoint(17, 23));
+}
+
+TEST_F(MainWindow, AStoredPositionOffTheScreenComesBackOnIt)
+{
+    TRegIniFile console(QString::fromLatin1(ConfigValues::kConsoleKey));
+    console.WriteInteger(QStringLiteral("MainFrom"), QStringLiteral("Top"), 5000);
+    console.WriteInteger(QStringLiteral("MainFrom"), QStringLiteral("Left"), 6000);
+    auto w = make();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(w->frameGeometry())) << w->frameGeometry().x() << "," << w->frameGeometry().y();
 }
 
 TEST_F(MainWindow, UnreadablePositionLeavesTheDesignPosition)
