@@ -8,4 +8,8 @@ struct DataSourceNames {
     QString NameTable;  // the logon-name table
     QString NameCol;    // its logon-name column
     QString RADIUSDS;   // data source of the RADIUS database
+    // What each data source points to (driver, file or host/port/database),
+    // shown beside its name; empty leaves the name alone.
+    QString NameDatabase;
+    QString RADIUSDatabase;
 };

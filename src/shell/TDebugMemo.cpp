@@ -2,9 +2,12 @@
 
 #include <QFile>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPrinter>
 #include <QSaveFile>
+#include <QScrollBar>
+#include <QTextLayout>
 
 TDebugMemo::TDebugMemo(QWidget* parent) : QPlainTextEdit(parent)
 {
@@ -12,19 +15,46 @@ TDebugMemo::TDebugMemo(QWidget* parent) : QPlainTextEdit(parent)
     setFrameStyle(QFrame::NoFrame);
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setUndoRedoEnabled(false);
+    // Following changes only when the user scrolls. The editor's own
+    // scrolling (appending, showing, resizing) keeps the first visible line, so
+    // a following window is moved back to its end once the range has settled,
+    // and lines written while it was hidden are in view when it is shown.
+    QScrollBar* bar = verticalScrollBar();
+    connect(bar, &QAbstractSlider::actionTriggered, this,
+            [this, bar](int) { m_following = bar->sliderPosition() >= bar->maximum(); });
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar] {
+        if (m_following) bar->setValue(bar->maximum());
+    }, Qt::QueuedConnection);
 }
 
 void TDebugMemo::AddDebugLine(const QString& text)
 {
     m_lines.append(text);
-    if (m_lines.size() == 1) setPlainText(text);
-    else appendPlainText(text);
+    write([this, &text] {
+        if (m_lines.size() == 1) setPlainText(text);
+        else appendPlainText(text);
+    });
 }
 
 void TDebugMemo::SetLines(const QStringList& lines)
 {
     m_lines = lines;
-    setPlainText(lines.join(QLatin1Char('\n')));
+    write([this, &lines] { setPlainText(lines.join(QLatin1Char('\n'))); });
+}
+
+void TDebugMemo::keyPressEvent(QKeyEvent* event)
+{
+    QPlainTextEdit::keyPressEvent(event);
+    m_following = verticalScrollBar()->value() >= verticalScrollBar()->maximum();
+}
+
+void TDebugMemo::write(const std::function<void()>& change)
+{
+    QScrollBar* bar = verticalScrollBar();
+    // Appending scrolls to the end even while the user reads further up.
+    const int reading = bar->value();
+    change();
+    bar->setValue(m_following ? bar->maximum() : reading);
 }
 
 bool TDebugMemo::LoadFromFile(const QString& fileName, QString* error)
@@ -72,12 +102,19 @@ void TDebugMemo::PrintTo(QPrinter& printer) const
     const int height = page.height();
     int y = fm.ascent();
     for (const QString& line : m_lines) {
-        if (y + fm.descent() > height && y > fm.ascent()) {
-            printer.newPage();
-            y = fm.ascent();
+        // A line wider than the paper goes on below instead of being cut off.
+        QTextLayout layout(line, p.font(), p.device());
+        layout.beginLayout();
+        for (QTextLine part = layout.createLine(); part.isValid(); part = layout.createLine()) {
+            part.setLineWidth(page.width());
+            if (y + fm.descent() > height && y > fm.ascent()) {
+                printer.newPage();
+                y = fm.ascent();
+            }
+            p.drawText(0, y, line.mid(part.textStart(), part.textLength()));
+            y += fm.lineSpacing();
         }
-        p.drawText(0, y, line);
-        y += fm.lineSpacing();
+        layout.endLayout();
     }
     p.end();
 }

@@ -4,6 +4,8 @@
 #include <QPlainTextEdit>
 #include <QStringList>
 
+#include <functional>
+
 class QPrinter;
 
 class TDebugMemo : public QPlainTextEdit {
@@ -11,7 +13,8 @@ class TDebugMemo : public QPlainTextEdit {
 public:
     explicit TDebugMemo(QWidget* parent = nullptr);
 
-    // Appends one line (an empty text is an empty line).
+    // Appends one line (an empty text is an empty line). The window follows
+    // its last line, as a terminal does, unless the user scrolled up to read.
     void AddDebugLine(const QString& text);
     const QStringList& Lines() const { return m_lines; }
     void SetLines(const QStringList& lines);
@@ -25,6 +28,12 @@ public:
     // starting a new page when one is full.
     void PrintTo(QPrinter& printer) const;
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
+    void write(const std::function<void()>& change);
+
     QStringList m_lines;
+    bool m_following = true;
 };

@@ -5,7 +5,10 @@
 // handler runs, and SavePosition() when it closes. Errors are ignored: a
 // position that cannot be read leaves the window where it is, one that
 // cannot be written is simply not kept.
+#include <QList>
 #include <QObject>
+#include <QPoint>
+#include <QRect>
 #include <QString>
 
 class QWidget;
@@ -20,9 +23,15 @@ public:
     QString FormName;
 
     // Moves the form to the stored top and left, each defaulting to the
-    // form's current one.
+    // form's current one, brought back onto the screen it overlaps most (a
+    // position stored under another screen size may lie partly off it).
     void RestorePosition();
     void SavePosition();
+
+    // Where a window of the given geometry goes so that it lies within one of
+    // the screens' available areas: the one it overlaps most, else the nearest.
+    // A window larger than that area keeps its top left corner on it.
+    static QPoint OnScreen(const QRect& window, const QList<QRect>& screens);
 
 private:
     QWidget* m_form;

@@ -276,6 +276,9 @@ void TMainFrom::buildMenus()
     AcceptMessage1 = addCommand(ConfigureMenu, QStringLiteral("Authentication Accept &Message"),
                                 QKeySequence(Qt::CTRL | Qt::Key_M), [this] { AcceptMessageCommand(); });
 
+    // A disabled entry's hint says why it is disabled.
+    for (QMenu* m : {FileMenu, ViewMenu, ConfigureMenu}) m->setToolTipsVisible(true);
+
     HelpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
     Contents1 = addCommand(HelpMenu, QStringLiteral("&Contents"), QKeySequence(Qt::Key_F1), [this] { HelpContents(); });
     SearchForTopic1 = addCommand(HelpMenu, QStringLiteral("&Search For Topic"), {}, [this] { HelpSearch(); });
@@ -296,6 +299,41 @@ void TMainFrom::enableCommands(bool on)
         for (QAction* a : m->actions()) a->setEnabled(on);
     }
     for (QAction* a : {ImportUserFile1, PrintDebugWindow1, SaveDebugWindow1}) a->setEnabled(on);
+    if (on) disableMissingWindows();
+}
+
+void TMainFrom::disableMissingWindows()
+{
+    // A command whose window is not installed (InstallWindows.cpp) would do
+    // nothing when chosen: it is shown disabled, with a hint saying why.
+    // Installing the window's hook is all it takes to enable it.
+    const ConsoleWindows& hooks = ConsoleWindows::instance();
+    const struct {
+        bool installed;
+        QList<QAction*> entries;
+        QList<QToolButton*> buttons;
+    } commands[] = {
+        {bool(hooks.import), {ImportUserFile1}, {ImportButton}},
+        {bool(hooks.authSettings), {AuthenticationService1, BlockedIPAddresses1, AttackCheckFrequency1}, {BlockButton}},
+        {bool(hooks.logs), {LogDatabases1}, {LogButton}},
+        {bool(hooks.users), {UserDatabase1, NASDatabase1}, {UsersButton1}},
+        {bool(hooks.attributes), {Attributes1, Vendors1}, {AttButton}},
+        {bool(hooks.accounting), {AccountSessions1, AccountingService1}, {}},
+        {bool(hooks.password), {EncryptionPassword1}, {}},
+    };
+    const QString hint = QString::fromLatin1(NotAvailableHint);
+    for (const auto& c : commands) {
+        for (QAction* a : c.entries) {
+            a->setEnabled(c.installed);
+            a->setToolTip(c.installed ? QString() : hint);
+            a->setStatusTip(c.installed ? QString() : hint);
+        }
+        for (QToolButton* b : c.buttons) {
+            b->setEnabled(c.installed);
+            // The status tip keeps the button's own hint.
+            b->setToolTip(c.installed ? b->statusTip() : b->statusTip() + QStringLiteral(" (") + hint + QLatin1Char(')'));
+        }
+    }
 }
 
 bool TMainFrom::FormCreate()
@@ -345,11 +383,18 @@ bool TMainFrom::FormCreate()
         return false;
     }
 
-    AddDebugLine(QStringLiteral("Looking up Logon Names from ODBC Datasource: ") + m_dataSources.NameDS);
+    // Each name with the database behind it: the name alone does not tell
+    // which file or server is being edited.
+    const auto withDatabase = [](const QString& name, const QString& database) {
+        return database.isEmpty() ? name : name + QStringLiteral(" (") + database + QLatin1Char(')');
+    };
+    AddDebugLine(QStringLiteral("Looking up Logon Names from ODBC Datasource: ") +
+                 withDatabase(m_dataSources.NameDS, m_dataSources.NameDatabase));
     AddDebugLine(QStringLiteral("From Table ") + m_dataSources.NameTable + QStringLiteral(", Column ") +
                  m_dataSources.NameCol);
     AddDebugLine(QString());
-    AddDebugLine(QStringLiteral("Looking up RADIUS User Attributes from ODBC Datasource: ") + m_dataSources.RADIUSDS);
+    AddDebugLine(QStringLiteral("Looking up RADIUS User Attributes from ODBC Datasource: ") +
+                 withDatabase(m_dataSources.RADIUSDS, m_dataSources.RADIUSDatabase));
     if (const auto& settle = ConsoleWindows::instance().settlePendingPassword) settle(addLine);
 
     enableCommands(true);

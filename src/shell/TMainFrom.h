@@ -105,6 +105,8 @@ public:
     QAction* StartDebugging1;
 
     static constexpr int PollIntervalMs = 1000;
+    // The hint of a command whose window this build does not install.
+    static constexpr const char* NotAvailableHint = "Not available in this version of the console";
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -114,6 +116,7 @@ private:
     void buildControls();
     void buildMenus();
     void enableCommands(bool on);
+    void disableMissingWindows();
     void pollService(ServiceControl& service, TAnimated& animation, QLabel& label);
     // Runs a command; an error it does not handle itself goes to the error display.
     void run(const std::function<void()>& command);

@@ -5,6 +5,7 @@
 #include "ConsoleWindows.h"
 #include "InstallWindows.h"
 #include "InstanceDir.h"
+#include "TDataSourceDatabase.h"
 #include "TConsoleApplication.h"
 #include "THelpViewer.h"
 #include "TMainFrom.h"
@@ -27,7 +28,12 @@ int main(int argc, char** argv)
         // Creating the data module loads the ODBC settings; a failure there is
         // shown by the module and start-up goes on with what it has.
         TRadOEDM RadOEDM;
-        const DataSourceNames dataSources{RadOEDM.NameDS, RadOEDM.NameTable, RadOEDM.NameCol, RadOEDM.RADIUSDS};
+        const DataSourceNames dataSources{RadOEDM.NameDS,
+                                          RadOEDM.NameTable,
+                                          RadOEDM.NameCol,
+                                          RadOEDM.RADIUSDS,
+                                          TDataSourceDatabase::Describe(RadOEDM.NameDS),
+                                          TDataSourceDatabase::Describe(RadOEDM.RADIUSDS)};
         TMainFrom MainFrom(platform, dataSources);
         if (MainFrom.FormCreate()) {
             MainFrom.show();

@@ -5,6 +5,7 @@
 #include "EODBCNoSuchDataSource.h"
 #include "EODBCNoTables.h"
 #include "ScriptedDialogs.h"
+#include "TDataSourceDatabase.h"
 #include "TDataSourceNames.h"
 #include "THenv.h"
 #include "TODBCDataSources.h"
@@ -110,6 +111,34 @@ TEST(DataSourceNames, ListsUserAndSystemSourcesSortedWithoutRegardToCase)
     for (int i = 0; i < list.count(); ++i) EXPECT_EQ(list.itemText(i), expected[i]);
     EXPECT_EQ(list.currentIndex(), 0);
     EXPECT_FALSE(list.isEditable());
+}
+
+TEST(DataSourceDatabase, NamesTheFileOrTheServerBehindASource)
+{
+    const QString file = TestEnv::makeDsn(TestDriver::SQLite, "DescribedFile");
+    const QString server = TestEnv::makeDsn(TestDriver::SQLite, "DescribedServer",
+                                            {{"Driver", "PostgreSQL"}, {"Servername", "db1.example"}, {"Port", "5433"},
+                                             {"Database", "radius"}, {"Password", "not-for-eyes"}});
+    const QString bare = TestEnv::makeDsn(TestDriver::SQLite, "DescribedBare", {{"Database", ""}});
+    const struct {
+        QString dsn, expected;
+    } cases[] = {
+        {file, "driver SQLite3, file " + TestEnv::workDir() + "/DescribedFile.db"},
+        {server, "driver PostgreSQL, host db1.example, port 5433, database radius"},
+        {bare, "driver SQLite3"},
+        {"aSystemSource", "driver SQLite3, file " + TestEnv::workDir() + "/system.db"},
+        {"NoSuchSource", "not a configured data source"},
+        {"", "not a configured data source"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dsn.toStdString());
+        EXPECT_EQ(TDataSourceDatabase::Describe(c.dsn), c.expected);
+    }
+    const TDataSourceDatabase d = TDataSourceDatabase::Of(server);
+    EXPECT_TRUE(d.Configured);
+    EXPECT_EQ(d.Host, "db1.example");
+    EXPECT_TRUE(d.File.isEmpty());
+    EXPECT_FALSE(TDataSourceDatabase::Of("NoSuchSource").Configured);
 }
 
 TEST(DataSourceNames, TheThreeFailuresCarryTheirTexts)

@@ -209,23 +209,55 @@ TEST_P(ODBCTabTest, CommitWritesTheSixValuesAndMovesTheSharedConnection)
     EXPECT_FALSE(old.Active());
 }
 
-TEST_P(ODBCTabTest, ATableNodeCommitsAnEmptyColumnAndNothingIsChecked)
+TEST_P(ODBCTabTest, ACommitWithoutATableAndColumnWritesNothingAndSaysWhatToChoose)
 {
+    // Nothing picked (the tree starts empty), or a table node without its column.
+    const bool pickTable[] = {false, true};
+    for (const bool table : pickTable) {
+        SCOPED_TRACE(table ? "table node" : "nothing chosen");
+        setOdbc("NameCol", "LOGONNAME");
+        ScriptedDialogs dialogs;
+        TRadOEDM dm;
+        TODBCTab tab(dm);
+        tab.show();
+        int committed = 0;
+        QObject::connect(&tab, &TODBCTab::committed, [&] { ++committed; });
+        QTest::keyClicks(tab.NameDBNameEdit, logonName());
+        if (table) {
+            pick(tab.NameSource, names);
+            click(tab.ODBCTables1, find(tab.ODBCTables1, "USERLIST"));
+        }
+        QTest::keyClicks(tab.NameDBPasswordEdit, "typed");
+        QTest::mouseClick(tab.CommitButton, Qt::LeftButton);
+        ASSERT_EQ(dialogs.shown().size(), 1);
+        EXPECT_EQ(dialogs.lastText(), "Nothing was written. Choose the logon-name data source, then in the tree the "
+                                      "column that holds the logon names (under its table's \"Columns\").");
+        EXPECT_EQ(committed, 0);
+        EXPECT_EQ(odbc("NameTable"), "OLDNAMES");
+        EXPECT_EQ(odbc("NameCol"), "LOGONNAME");
+        EXPECT_EQ(odbc("NameDS"), radius);
+        EXPECT_EQ(odbc("RADIUSDSPassword"), "<missing>");
+    }
+}
+
+TEST_P(ODBCTabTest, ATableWhoseNameCannotBeUsedIsRefusedBeforeWriting)
+{
+    TestEnv::exec(names, "CREATE TABLE \"ODD NAMES\" (USERNAME VARCHAR(255))");
     ScriptedDialogs dialogs;
     TRadOEDM dm;
     TODBCTab tab(dm);
     tab.show();
-    int committed = 0;
-    QObject::connect(&tab, &TODBCTab::committed, [&] { ++committed; });
     QTest::keyClicks(tab.NameDBNameEdit, logonName());
     pick(tab.NameSource, names);
-    click(tab.ODBCTables1, find(tab.ODBCTables1, "USERLIST"));
+    QTreeWidgetItem* column = find(tab.ODBCTables1, "ODD NAMES", "USERNAME");
+    ASSERT_NE(column, nullptr);
+    click(tab.ODBCTables1, column);
     QTest::mouseClick(tab.CommitButton, Qt::LeftButton);
-    EXPECT_TRUE(dialogs.shown().isEmpty()) << dialogs.lastText().toStdString();
-    EXPECT_EQ(odbc("NameTable").toUpper(), "USERLIST");
-    EXPECT_EQ(odbc("NameCol"), "");
-    EXPECT_EQ(odbc("RADIUSDSPassword"), "");
-    EXPECT_EQ(committed, 1);
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_TRUE(dialogs.lastText().startsWith("Nothing was written. The logon-name table \"ODD NAMES\""))
+        << dialogs.lastText().toStdString();
+    EXPECT_EQ(odbc("NameTable"), "OLDNAMES");
+    EXPECT_EQ(odbc("NameDS"), radius);
 }
 
 TEST_P(ODBCTabTest, AnUnreachableLogonSourceIsShownAndTheValuesStayWritten)
@@ -243,11 +275,18 @@ TEST_P(ODBCTabTest, AnUnreachableLogonSourceIsShownAndTheValuesStayWritten)
     ASSERT_EQ(dialogs.shown().size(), 1);  // the tree could not be built
     EXPECT_NE(dialogs.lastText(), "ODBC Error");
     dialogs.clear();
+    // A source that breaks between the choice and the commit.
+    QTest::keyClicks(tab.NameDBNameEdit, logonName());
+    pick(tab.NameSource, names);
+    click(tab.ODBCTables1, find(tab.ODBCTables1, "USERLIST", "USERNAME"));
+    const QString table = find(tab.ODBCTables1, "USERLIST")->text(0);
+    TestEnv::setDsnOption(names, "Database", GetParam() == TestDriver::SQLite ? "/nonexistent/dir/y.db"
+                                                                              : "no_such_database_either");
     QTest::mouseClick(tab.CommitButton, Qt::LeftButton);
     ASSERT_EQ(dialogs.shown().size(), 1);  // the settings could not be loaded
     EXPECT_NE(dialogs.lastText(), "ODBC Error");
-    EXPECT_EQ(odbc("NameDS"), broken);
-    EXPECT_EQ(odbc("NameTable"), "");
+    EXPECT_EQ(odbc("NameDS"), names);
+    EXPECT_EQ(odbc("NameTable"), table);
     EXPECT_EQ(odbc("RADIUSDS"), radius);
     EXPECT_EQ(dm.Hdbc1->DataSource(), radius);
 }

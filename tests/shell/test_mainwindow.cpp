@@ -24,6 +24,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTest>
@@ -40,6 +42,24 @@ const QString Auth = QStringLiteral("RADIUS Authentication");
 const QString Acct = QStringLiteral("RADIUS Accounting");
 
 QColor textColor(const QLabel* l) { return l->palette().color(QPalette::WindowText); }
+
+// The line at the bottom of the view is the last one.
+bool lastLineVisible(TDebugMemo& memo)
+{
+    QCoreApplication::processEvents();
+    const QTextCursor atBottom = memo.cursorForPosition(QPoint(2, memo.viewport()->height() - 2));
+    return atBottom.blockNumber() == memo.blockCount() - 1;
+}
+
+DataSourceNames dataSources()
+{
+    return {QStringLiteral("UsersDSN"),
+            QStringLiteral("LOGONAME"),
+            QStringLiteral("LOGONNAME"),
+            QStringLiteral("RadiusDSN"),
+            QStringLiteral("driver SQLite3, file /srv/users.db"),
+            QStringLiteral("driver PostgreSQL, host db1, port 5432, database radius")};
+}
 
 class MainWindow : public ::testing::Test {
 protected:
@@ -63,8 +83,7 @@ protected:
 
     std::unique_ptr<TMainFrom> make()
     {
-        return std::make_unique<TMainFrom>(platform, DataSourceNames{QStringLiteral("UsersDSN"), QStringLiteral("LOGONAME"),
-                                                                     QStringLiteral("LOGONNAME"), QStringLiteral("RadiusDSN")});
+        return std::make_unique<TMainFrom>(platform, dataSources());
     }
     // A window whose start-up found both services (stopped).
     std::unique_ptr<TMainFrom> started()
@@ -74,6 +93,18 @@ protected:
         auto w = make();
         EXPECT_TRUE(w->FormCreate());
         return w;
+    }
+    // Every window hook that a test has not set does nothing.
+    static void installEveryWindow()
+    {
+        auto& hooks = ConsoleWindows::instance();
+        if (!hooks.users) hooks.users = [](QWidget*, ConsoleWindows::UsersPage) { return false; };
+        if (!hooks.import) hooks.import = [](QWidget*) { return false; };
+        if (!hooks.password) hooks.password = [](QWidget*, const QString&) { return QStringLiteral("1"); };
+        if (!hooks.logs) hooks.logs = [](QWidget*) {};
+        if (!hooks.attributes) hooks.attributes = [](QWidget*) {};
+        if (!hooks.authSettings) hooks.authSettings = [](QWidget*, ConsoleWindows::AuthSettingsPage) {};
+        if (!hooks.accounting) hooks.accounting = [](QWidget*, ConsoleWindows::AccountingPage) {};
     }
     QString authKeyValue(const ConfigValue& v)
     {
@@ -87,11 +118,13 @@ protected:
     QTemporaryDir programDir, dataDir;
 };
 
+// Each data source named with the database behind it.
 const QStringList DataSourceLines = {
-    QStringLiteral("Looking up Logon Names from ODBC Datasource: UsersDSN"),
+    QStringLiteral("Looking up Logon Names from ODBC Datasource: UsersDSN (driver SQLite3, file /srv/users.db)"),
     QStringLiteral("From Table LOGONAME, Column LOGONNAME"),
     QString(),
-    QStringLiteral("Looking up RADIUS User Attributes from ODBC Datasource: RadiusDSN"),
+    QStringLiteral("Looking up RADIUS User Attributes from ODBC Datasource: RadiusDSN (driver PostgreSQL, host db1, "
+                   "port 5432, database radius)"),
 };
 
 // ---- start-up ----------------------------------------------------------------
@@ -99,6 +132,7 @@ const QStringList DataSourceLines = {
 TEST_F(MainWindow, BothServicesMissingAndInstallsFailing)
 {
     // The program directory is empty: the real install processes cannot start.
+    installEveryWindow();
     auto w = make();
     EXPECT_FALSE(w->ImportButton->isEnabled());
     EXPECT_FALSE(w->ViewMenu->menuAction()->isEnabled());
@@ -231,8 +265,7 @@ TEST_F(MainWindow, WithoutTheServiceManagerTheDebugWindowSaysWhy)
     const QByteArray saved = qgetenv("QRS_SVCMGR_SOCKET");
     qputenv("QRS_SVCMGR_SOCKET", socket.toLocal8Bit());
     ConsolePlatform real;
-    TMainFrom w(real, DataSourceNames{QStringLiteral("UsersDSN"), QStringLiteral("LOGONAME"), QStringLiteral("LOGONNAME"),
-                                      QStringLiteral("RadiusDSN")});
+    TMainFrom w(real, dataSources());
     const bool created = w.FormCreate();
     if (saved.isNull())
         qunsetenv("QRS_SVCMGR_SOCKET");
@@ -462,16 +495,50 @@ TEST_F(MainWindow, PageOfEachSettingsCommand)
                                    "attributes", "attributes"}));
 }
 
-TEST_F(MainWindow, CommandsWithoutTheirWindowDoNothing)
+TEST_F(MainWindow, CommandsWithoutTheirWindowAreDisabledWithAHint)
 {
+    const QString hint = QString::fromLatin1(TMainFrom::NotAvailableHint);
+    // Only the import and settings windows are missing; the rest are installed.
+    int opened = 0;
+    ConsoleWindows::instance().logs = [&](QWidget*) { ++opened; };
     auto w = started();
+    w->show();
+    QApplication::setActiveWindow(w.get());
     const QStringList before = w->Memo1->Lines();
-    for (QAction* a : {w->LogDatabases1, w->AccountSessions1, w->UserDatabase1, w->NASDatabase1,
-                       w->EncryptionPassword1, w->Attributes1, w->AuthenticationService1, w->ImportUserFile1})
+    for (QAction* a : {w->ImportUserFile1, w->AuthenticationService1, w->BlockedIPAddresses1, w->AttackCheckFrequency1,
+                       w->UserDatabase1, w->NASDatabase1, w->EncryptionPassword1, w->Attributes1, w->Vendors1,
+                       w->AccountSessions1, w->AccountingService1}) {
+        SCOPED_TRACE(a->text().toStdString());
+        EXPECT_FALSE(a->isEnabled());
+        EXPECT_EQ(a->toolTip(), hint);
+        EXPECT_EQ(a->statusTip(), hint);
         a->trigger();
+    }
+    const std::pair<QToolButton*, QString> buttons[] = {
+        {w->ImportButton, QStringLiteral("Import your old UNIX Radius User Database")},
+        {w->BlockButton, QStringLiteral("Configure Blocked IP Addresses")},
+        {w->UsersButton1, QStringLiteral("Configure User Database")},
+        {w->AttButton, QStringLiteral("Configure Attributes, Vendors")},
+    };
+    for (const auto& [b, own] : buttons) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        EXPECT_FALSE(b->isEnabled());
+        EXPECT_EQ(b->toolTip(), own + " (" + hint + ")");
+        EXPECT_EQ(b->statusTip(), own);
+    }
+    QTest::keyClick(w.get(), Qt::Key_I, Qt::ControlModifier);
+    QTest::keyClick(w.get(), Qt::Key_B, Qt::ControlModifier);
     EXPECT_EQ(w->Memo1->Lines(), before);
     EXPECT_TRUE(dialogs.shown().isEmpty());
     EXPECT_EQ(authKeyValue(ConfigValues::EncryptionPassword), QStringLiteral("<absent>"));
+
+    // An installed window's command works and keeps its own hint.
+    EXPECT_TRUE(w->LogDatabases1->isEnabled());
+    EXPECT_TRUE(w->LogButton->isEnabled());
+    EXPECT_EQ(w->LogButton->toolTip(), QStringLiteral("View database log entries"));
+    w->LogButton->click();
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(w->MsgButton->isEnabled());
 }
 
 TEST_F(MainWindow, CtrlAOpensAccountSessionsEvenFromTheDebugWindow)
@@ -539,21 +606,25 @@ TEST_F(MainWindow, PrintingPutsEveryLineOnPaperInOrder)
     PdfPrintDialogs printing(pdf);
     auto w = started();
     for (int i = 1; i <= 120; ++i) w->AddDebugLine(QStringLiteral("line %1 of the debug window").arg(i));
+    w->AddDebugLine(QStringLiteral("a long line ").repeated(30) + QStringLiteral("ends here"));
     w->PrintDebugWindow1->trigger();
     ASSERT_TRUE(QFile::exists(pdf));
 
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     ASSERT_TRUE(text.waitForFinished(30000));
-    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    const QString paper = QString::fromUtf8(text.readAllStandardOutput());
+    // A line wider than the paper goes on below: compared without line breaks.
+    // The font may join "fi" into one ligature.
+    const QString printed = paper.normalized(QString::NormalizationForm_KC).simplified();
     int at = 0;
     for (const QString& line : w->Memo1->Lines()) {
         if (line.isEmpty()) continue;
-        const int found = printed.indexOf(line, at);
+        const int found = printed.indexOf(line.simplified(), at);
         ASSERT_GE(found, 0) << "missing or out of order: " << line.toStdString();
-        at = found + line.size();
+        at = found + line.simplified().size();
     }
-    EXPECT_GE(printed.count(QLatin1Char('\f')), 2) << "120 lines take more than one page";
+    EXPECT_GE(paper.count(QLatin1Char('\f')), 2) << "120 lines take more than one page";
 
     // Cancelled: nothing printed.
     QFile::remove(pdf);
@@ -583,6 +654,9 @@ TEST_F(MainWindow, NasChangeRestartsTheRunningAuthenticationService)
     auth.state = 4;
     auth.stateAfterStart = 2;  // start pending: the second wait is taken
     auto w = started();
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    for (int i = 0; i < 30; ++i) w->AddDebugLine(QStringLiteral("earlier line %1").arg(i));
     w->Timer1Timer();
     const int before = w->Memo1->Lines().size();
     const qint64 slept = clock.totalSlept();
@@ -598,6 +672,39 @@ TEST_F(MainWindow, NasChangeRestartsTheRunningAuthenticationService)
     EXPECT_EQ(clock.totalSlept() - slept, 4000);
     EXPECT_EQ(auth.calls.mid(auth.calls.indexOf(QStringLiteral("stop"))),
               QStringList({"stop", "start", "query", "query"}));
+    EXPECT_TRUE(lastLineVisible(*w->Memo1));
+}
+
+TEST(DebugWindow, FollowsItsLastLineUnlessScrolledUp)
+{
+    TDebugMemo memo;
+    memo.resize(300, 120);
+    // Lines written before the window is shown are followed once it is.
+    for (int i = 0; i < 40; ++i) memo.AddDebugLine(QStringLiteral("line %1").arg(i));
+    memo.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&memo));
+    QScrollBar* bar = memo.verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_TRUE(lastLineVisible(memo));
+    memo.AddDebugLine(QStringLiteral("line 40"));
+    EXPECT_TRUE(lastLineVisible(memo));
+
+    // Scrolled up to read: new lines leave the view where it is.
+    QTest::keyClick(&memo, Qt::Key_PageUp);
+    const int reading = bar->value();
+    ASSERT_LT(reading, bar->maximum());
+    memo.AddDebugLine(QStringLiteral("line 41"));
+    EXPECT_EQ(bar->value(), reading);
+    EXPECT_FALSE(lastLineVisible(memo));
+
+    // Back at the bottom it follows again, also after the lines are replaced.
+    bar->triggerAction(QAbstractSlider::SliderToMaximum);
+    memo.AddDebugLine(QStringLiteral("line 42"));
+    EXPECT_TRUE(lastLineVisible(memo));
+    QStringList many;
+    for (int i = 0; i < 60; ++i) many << QStringLiteral("log %1").arg(i);
+    memo.SetLines(many);
+    EXPECT_TRUE(lastLineVisible(memo));
 }
 
 struct RestartCase {
@@ -861,6 +968,16 @@ TEST_F(MainWindow, PositionIsStoredOnCloseAndRestoredNextTime)
     }
     auto again = make();
     EXPECT_EQ(again->pos(), design + QPoint(17, 23));
+}
+
+TEST_F(MainWindow, AStoredPositionOffTheScreenComesBackOnIt)
+{
+    TRegIniFile console(QString::fromLatin1(ConfigValues::kConsoleKey));
+    console.WriteInteger(QStringLiteral("MainFrom"), QStringLiteral("Top"), 5000);
+    console.WriteInteger(QStringLiteral("MainFrom"), QStringLiteral("Left"), 6000);
+    auto w = make();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(w->frameGeometry())) << w->frameGeometry().x() << "," << w->frameGeometry().y();
 }
 
 TEST_F(MainWindow, UnreadablePositionLeavesTheDesignPosition)

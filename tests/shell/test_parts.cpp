@@ -1,10 +1,12 @@
 // Pieces of the shell apart from the main window: the help pages and their
-// viewer, the companion library's message buffer, the built-in artwork.
+// viewer, the companion library's message buffer, the built-in artwork, the
+// placement of a stored window position.
 #include "ConsoleArtwork.h"
 #include "Helpdk32Buffer.h"
 #include "HelpCatalog.h"
 #include "PrintDialogs.h"
 #include "THelpViewer.h"
+#include "TFormPosition.h"
 #include "TPrinterSetupDialog.h"
 
 #include <QApplication>
@@ -229,4 +231,32 @@ TEST(PrinterSetup, ChoosesPaperAndOrientationAndPrintsNothing)
         },
         QDialogButtonBox::Cancel));
     EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape);
+}
+
+// ---- window positions ----------------------------------------------------------------
+
+TEST(StoredPosition, IsBroughtBackOntoAScreen)
+{
+    const QRect left(0, 0, 1280, 984);  // a taskbar below
+    const QRect right(1280, 0, 1920, 1080);
+    const struct {
+        const char* name;
+        QRect window;
+        QList<QRect> screens;
+        QPoint expected;
+    } cases[] = {
+        {"inside stays", {100, 80, 651, 400}, {left}, {100, 80}},
+        {"off right and bottom", {1000, 900, 651, 400}, {left}, {629, 584}},
+        {"off left and top", {-300, -50, 651, 400}, {left}, {0, 0}},
+        {"far away", {5000, 5000, 651, 400}, {left}, {629, 584}},
+        {"larger than the screen", {40, 40, 1400, 1000}, {left}, {0, 0}},
+        {"on the second screen", {1500, 100, 651, 400}, {left, right}, {1500, 100}},
+        {"mostly on the second screen", {1200, 900, 651, 400}, {left, right}, {1280, 680}},
+        {"beyond the second screen", {4000, 200, 651, 400}, {left, right}, {2549, 200}},
+        {"no screen known", {5000, 5000, 651, 400}, {}, {5000, 5000}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TFormPosition::OnScreen(c.window, c.screens), c.expected);
+    }
 }

@@ -1,5 +1,7 @@
 #include "TODBCTab.h"
 
+#include "Dialogs.h"
+#include "SqlText.h"
 #include "TODBCDataSources.h"
 #include "TODBCTables.h"
 #include "TRadOEDM.h"
@@ -94,12 +96,37 @@ void TODBCTab::NameSourceChange()
     ODBCTables1->SetUserName(NameDBNameEdit->text());
 }
 
+QString TODBCTab::InvalidNamesText(const QString& table, const QString& column)
+{
+    return QStringLiteral("The logon-name table \"%1\" or column \"%2\" of the ODBC settings is not a valid name: only "
+                          "letters, digits, '_' and '$' are accepted, with '.' between the parts of a qualified name.")
+        .arg(table, column);
+}
+
+bool TODBCTab::SelectionUsable()
+{
+    // Checked before anything is written: a half-written choice would leave
+    // the logon page and the accounting window without their names.
+    const QString table = ODBCTables1->Table();
+    const QString column = ODBCTables1->Column();
+    if (table.isEmpty() || column.isEmpty()) {
+        Dialogs::showMessage(QStringLiteral("Nothing was written. Choose the logon-name data source, then in the tree "
+                                            "the column that holds the logon names (under its table's \"Columns\")."),
+                             this);
+        return false;
+    }
+    if (!SqlText::isPlainIdentifier(table) || !SqlText::isPlainIdentifier(column)) {
+        Dialogs::warning(QStringLiteral("Nothing was written. ") + InvalidNamesText(table, column), this);
+        return false;
+    }
+    return true;
+}
+
 void TODBCTab::CommitButtonClick()
 {
+    if (!SelectionUsable()) return;
     WaitCursor hourglass;
     try {
-        // Written as chosen, empty selections included; the statements built
-        // from them check the names when they are used.
         m_dm.SetNameTable(ODBCTables1->Table());
         m_dm.SetNameCol(ODBCTables1->Column());
         m_dm.SetNameDS(NameSource->DataSource());

@@ -27,10 +27,14 @@ public:
     // The logon-name data source was picked: the tree is rebuilt with the
     // credentials typed so far.
     void NameSourceChange();
-    // Writes the six values, reloads the data module's settings (which releases
+    // Writes the six values once a table and one of its columns are chosen
+    // (otherwise writes nothing and says what to choose), reloads the data module's settings (which releases
     // the statements on Hdbc1 and points it at the new RADIUS data source) and
     // emits committed(). Failures show the environment's diagnostic.
     void CommitButtonClick();
+
+    // The message for a logon-name table or column that cannot be used in a statement.
+    static QString InvalidNamesText(const QString& table, const QString& column);
 
     QLabel* Label3 = nullptr;
     TODBCDataSources* NameSource = nullptr;
@@ -56,6 +60,8 @@ signals:
     void committed();
 
 private:
+    bool SelectionUsable();
+
     TRadOEDM& m_dm;
     bool m_found = true;
 };

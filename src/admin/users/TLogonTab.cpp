@@ -7,6 +7,7 @@
 #include "StoredForm.h"
 #include "TAttributeRows.h"
 #include "TForm6.h"
+#include "TODBCTab.h"
 #include "TRadiusCommand.h"
 #include "TOEDBNavigator.h"
 #include "TOEEdit.h"
@@ -220,10 +221,7 @@ void TLogonTab::checkNames() const
 {
     // They come from the registry and end up in every users' statement.
     if (!SqlText::isPlainIdentifier(m_dm.NameTable) || !SqlText::isPlainIdentifier(m_dm.NameCol))
-        throw ERadiusError(QStringLiteral("The logon-name table \"%1\" or column \"%2\" of the ODBC settings is not a "
-                                          "valid name: only letters, digits, '_' and '$' are accepted, with '.' "
-                                          "between the parts of a qualified name.")
-                               .arg(m_dm.NameTable, m_dm.NameCol));
+        throw ERadiusError(TODBCTab::InvalidNamesText(m_dm.NameTable, m_dm.NameCol));
 }
 
 void TLogonTab::Open() { openOn(QLatin1String(S::UserAttributeGrid)); }
