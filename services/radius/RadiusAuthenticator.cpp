@@ -128,10 +128,14 @@ void RadiusAuthenticator::limitUnverifiedRows(const std::vector<Request>& answer
     size_t kept = 0;
     for (size_t i = 0; i < m_logRows.size(); ++i) {
         if (quiet.contains(m_logRowSlots[i])) continue;
-        if (kept != i) m_logRows[kept] = std::move(m_logRows[i]);
+        if (kept != i) {
+            m_logRows[kept] = std::move(m_logRows[i]);
+            m_logRowSlots[kept] = m_logRowSlots[i];
+        }
         ++kept;
     }
     m_logRows.resize(kept);
+    m_logRowSlots.resize(kept);
 }
 
 void RadiusAuthenticator::appendSuppressed(const RadiusShared& shared,
