@@ -61,6 +61,7 @@ SchemaInstaller::Report SchemaInstaller::install(RawOdbcSession& session)
     session.setAutoCommit(false);
     try {
         for (const QString& st : SqlScript::statements(dataDefinition(dialect))) session.exec(st);
+        migrate(session, dialect, r);
 
         const QString attdb = QLatin1String(RadiusSchema::AttDb::Table);
         if (session.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + attdb).toLongLong() == 0) {
@@ -92,6 +93,40 @@ SchemaInstaller::Report SchemaInstaller::install(RawOdbcSession& session)
     for (const QString& t : RadiusSchema::allTables())
         if (!before.contains(t) && after.contains(t)) r.createdTables << t;
     return r;
+}
+
+QString SchemaInstaller::columnType(RawOdbcSession& session, Dialect dialect, const QString& table,
+                                    const QString& column)
+{
+    // Names of this program's own tables, never outside text.
+    const QString sql =
+        dialect == Dialect::SQLite
+            ? QStringLiteral("SELECT LOWER(type) FROM pragma_table_info('%1') WHERE UPPER(name) = '%2'")
+            : QStringLiteral("SELECT LOWER(data_type) FROM information_schema.columns WHERE table_schema = "
+                             "current_schema() AND UPPER(table_name) = '%1' AND UPPER(column_name) = '%2'");
+    return session.scalar(sql.arg(table.toUpper(), column.toUpper()));
+}
+
+void SchemaInstaller::migrate(RawOdbcSession& session, Dialect dialect, Report& report)
+{
+    namespace V = RadiusSchema::Vendor;
+    const QString vendor = QLatin1String(V::Table);
+    if (columnType(session, dialect, vendor, QLatin1String(V::VendorFormat)).isEmpty()) {
+        session.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 VARCHAR(16) NOT NULL DEFAULT '%3'")
+                         .arg(vendor, QLatin1String(V::VendorFormat), QLatin1String(V::DefaultFormat)));
+        report.migratedColumns << vendor + QLatin1Char('.') + QLatin1String(V::VendorFormat);
+    }
+    // A 32-bit identity runs out after two thousand million log rows, and
+    // emptying a log does not start it again. SQLite's row ids are 64-bit.
+    if (dialect != Dialect::PostgreSQL) return;
+    for (const RadiusSchema::Log log : {RadiusSchema::Log::Error, RadiusSchema::Log::Request,
+                                        RadiusSchema::Log::Accept, RadiusSchema::Log::Challenge}) {
+        const QString table = RadiusSchema::logTable(log);
+        if (columnType(session, dialect, table, QStringLiteral("RequestID")) != QLatin1String("integer")) continue;
+        // The identity's sequence takes the column's type with it.
+        session.exec(QStringLiteral("ALTER TABLE %1 ALTER COLUMN RequestID TYPE BIGINT").arg(table));
+        report.migratedColumns << table + QStringLiteral(".RequestID");
+    }
 }
 
 bool SchemaInstaller::runGuarded(RawOdbcSession& session)

@@ -17,7 +17,11 @@ public:
         QString dbms;               // product name the driver reported
         QStringList createdTables;  // tables that were missing
         QStringList seededTables;   // tables that received the seed rows
-        bool changed() const { return !createdTables.isEmpty() || !seededTables.isEmpty(); }
+        QStringList migratedColumns;  // "TABLE.Column" added or widened in an existing table
+        bool changed() const
+        {
+            return !createdTables.isEmpty() || !seededTables.isEmpty() || !migratedColumns.isEmpty();
+        }
     };
 
     // By data source name with the given credentials.
@@ -42,6 +46,11 @@ public:
 
 private:
     bool runGuarded(RawOdbcSession& session);
+    // Brings tables made by an earlier version to the present shape; each step
+    // runs only where the old shape is still there.
+    static void migrate(RawOdbcSession& session, Dialect dialect, Report& report);
+    // The column's declared type, lower case; empty when the table has no such column.
+    static QString columnType(RawOdbcSession& session, Dialect dialect, const QString& table, const QString& column);
 
     Report report_;
     QString error_;

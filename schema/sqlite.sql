@@ -6,7 +6,7 @@
 --   INTEGER                other numbers
 --   TIMESTAMP / DATE / TIME  log times and accounting dates
 -- Every statement is idempotent so the installer can run on an existing
--- database; an existing table is never altered.
+-- database; columns added or widened since are brought in by the installer.
 
 CREATE TABLE IF NOT EXISTS LOGONAME (
     LOGONNAME        VARCHAR(255) NOT NULL PRIMARY KEY,
@@ -15,7 +15,8 @@ CREATE TABLE IF NOT EXISTS LOGONAME (
 
 CREATE TABLE IF NOT EXISTS VENDOR (
     VendorID    SMALLINT NOT NULL PRIMARY KEY,
-    VendorName  VARCHAR(255)
+    VendorName  VARCHAR(255),
+    VendorFormat  VARCHAR(16) NOT NULL DEFAULT '1,1'
 );
 
 CREATE TABLE IF NOT EXISTS ATTDB (

@@ -10,6 +10,7 @@
 #include "TDescrypt.h"
 #include "TStoredForm.h"
 #include "TokenChallenges.h"
+#include "VendorLayout.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -30,32 +31,25 @@ bool isExpiration(const RadiusAttributeRow& r)
     return r.vendor == RadiusSchema::StandardVendor && r.encoding == ExpirationEncoding;
 }
 
+// Standard attributes numbered outside 1 to 255 are the server's own (a
+// dictionary's internal ones); a vendor's numbers are checked by its layout.
 bool isConsoleOwn(const RadiusAttributeRow& r)
 {
     return r.vendor == RadiusSchema::ConsoleVendor || r.isGroup || RadiusSchema::isEncryptedAttribute(r.attId)
-           || r.attId == RadiusSchema::TokenOptionsAttribute || r.encoding < 1 || r.encoding > 255 || isExpiration(r);
+           || r.attId == RadiusSchema::TokenOptionsAttribute || isExpiration(r)
+           || (r.vendor == RadiusSchema::StandardVendor && (r.encoding < 1 || r.encoding > 255));
 }
 
 // The values a request carries for a dictionary attribute (standard or vendor).
 QList<QByteArray> requestValues(const RadiusPacket& p, const RadiusAttributeRow& r)
 {
-    QList<QByteArray> out;
-    for (const RadiusAttribute& a : p.attributes) {
-        if (r.vendor == 0) {
-            if (a.type == r.encoding) out << a.value;
-            continue;
-        }
-        if (a.type != RadiusPacket::VendorSpecific || a.value.size() < 6) continue;
-        const auto* v = reinterpret_cast<const quint8*>(a.value.constData());
-        const quint32 vendor = (quint32(v[0]) << 24) | (quint32(v[1]) << 16) | (quint32(v[2]) << 8) | v[3];
-        if (vendor != quint32(r.vendor)) continue;
-        for (int at = 4; at + 2 <= a.value.size();) {
-            const int len = v[at + 1];
-            if (len < 2 || at + len > a.value.size()) break;
-            if (v[at] == r.encoding) out << a.value.mid(at + 2, len - 2);
-            at += len;
-        }
+    if (r.vendor != RadiusSchema::StandardVendor) {
+        const auto layout = VendorLayout::parse(r.vendorLayout);
+        return layout ? p.vendorValues(quint32(r.vendor), *layout, r.encoding) : QList<QByteArray>();
     }
+    QList<QByteArray> out;
+    for (const RadiusAttribute& a : p.attributes)
+        if (a.type == r.encoding) out << a.value;
     return out;
 }
 
@@ -90,6 +84,9 @@ struct RadiusAuthenticator::Request {
     QString address;  // from, dotted
     quint16 port = 0;
     QString user;
+    quint32 source = 0;       // IPv4, host order
+    bool unverified = false;  // no valid Message-Authenticator: anyone may have sent it
+    bool accepted = false;
     QByteArray key;   // in the reply cache
     int slot = 0;     // in the batch
     int copyOf = -1;  // the slot of an earlier copy in the same batch
@@ -124,6 +121,7 @@ void RadiusAuthenticator::countDrop(std::atomic<quint64>& counter, const QString
 
 void RadiusAuthenticator::logError(const Request& r, ErrorId id, const QString& why)
 {
+    ++m_shared.errorsSeen;
     if (m_shared.debug) m_shared.debug(QStringLiteral("error %1: %2").arg(int(id)).arg(why));
     if (!m_shared.settings.logErrors || !m_shared.logWriter) return;
     writeLog(RadiusLogRow::Error, r, why, r.port, id);
@@ -141,6 +139,57 @@ void RadiusAuthenticator::writeLog(RadiusLogRow::Kind kind, const Request& r, co
     row.address = r.address;
     row.time = m_batchTime;
     m_logRows.push_back(std::move(row));
+    m_logRowSlots.push_back(r.unverified ? r.slot : -1);
+}
+
+void RadiusAuthenticator::limitUnverifiedRows(const std::vector<Request>& answered)
+{
+    // An accept proves the secret (the password was hidden with it); other
+    // answers go to whoever can send from the NAS's address.
+    QSet<int> withRows;
+    for (const int slot : m_logRowSlots)
+        if (slot >= 0) withRows.insert(slot);
+    if (withRows.isEmpty()) return;
+    QSet<int> quiet;
+    const qint64 now = nowMs();
+    for (const Request& r : answered)
+        if (r.unverified && !r.accepted && withRows.contains(r.slot) && !m_shared.unverifiedRows.admit(r.source, now))
+            quiet.insert(r.slot);
+    if (quiet.isEmpty()) return;
+    size_t kept = 0;
+    for (size_t i = 0; i < m_logRows.size(); ++i) {
+        if (quiet.contains(m_logRowSlots[i])) continue;
+        if (kept != i) {
+            m_logRows[kept] = std::move(m_logRows[i]);
+            m_logRowSlots[kept] = m_logRowSlots[i];
+        }
+        ++kept;
+    }
+    m_logRows.resize(kept);
+    m_logRowSlots.resize(kept);
+}
+
+void RadiusAuthenticator::appendSuppressed(const RadiusShared& shared,
+                                           const std::vector<RadiusLogThrottle::Suppressed>& ended,
+                                           const QDateTime& time, std::vector<RadiusLogRow>* rows)
+{
+    if (!shared.settings.logErrors) return;
+    for (const RadiusLogThrottle::Suppressed& s : ended) {
+        RadiusLogRow row;
+        row.kind = RadiusLogRow::Error;
+        row.address = QHostAddress(s.source).toString();
+        row.text = QStringLiteral("%1 further requests from %2 suppressed").arg(s.count).arg(row.address);
+        row.errorId = RequestsSuppressed;
+        row.time = time;
+        rows->push_back(std::move(row));
+    }
+}
+
+void RadiusAuthenticator::flushSuppressed(RadiusShared& shared)
+{
+    std::vector<RadiusLogRow> rows;
+    appendSuppressed(shared, shared.unverifiedRows.takeEnded(0, true), QDateTime::currentDateTimeUtc(), &rows);
+    if (!rows.empty() && shared.logWriter) shared.logWriter->addAll(rows);
 }
 
 void RadiusAuthenticator::logDroppedSource(const Request& r, ErrorId id, const QString& why)
@@ -153,7 +202,10 @@ void RadiusAuthenticator::logDroppedSource(const Request& r, ErrorId id, const Q
         QMutexLocker l(&m_shared.dropRowsMutex);
         auto& at = m_shared.dropRowsAt;
         const auto it = at.constFind(source);
-        if (it != at.constEnd() && now - *it < DropRowIntervalMs) return;
+        if (it != at.constEnd() && now - *it < DropRowIntervalMs) {
+            ++m_shared.errorsSeen;
+            return;
+        }
         if (at.size() >= MaxDropSources) at.clear();
         at.insert(source, now);
     }
@@ -186,7 +238,10 @@ void RadiusAuthenticator::handleBatch(std::vector<Datagram>& batch)
     // The project's clock, so expiry dates can be tested at any time.
     m_batchTime = QDateTime::fromMSecsSinceEpoch(Clock::instance().epochMs(), QTimeZone::utc());
     answerBatch(batch);
+    appendSuppressed(m_shared, m_shared.unverifiedRows.takeEnded(nowMs()), m_batchTime, &m_logRows);
     if (!m_logRows.empty() && m_shared.logWriter) m_shared.logWriter->addAll(m_logRows);
+    m_logRows.clear();
+    m_logRowSlots.clear();
 }
 
 void RadiusAuthenticator::answerBatch(std::vector<Datagram>& batch)
@@ -243,6 +298,7 @@ void RadiusAuthenticator::answerBatch(std::vector<Datagram>& batch)
         }
         if (!out.isEmpty()) m_shared.replies.store(r.key, out, nowMs());
     }
+    limitUnverifiedRows(waiting);
 }
 
 bool RadiusAuthenticator::admit(Datagram& d, Request& r, const std::vector<Request>& earlier)
@@ -257,6 +313,7 @@ bool RadiusAuthenticator::admit(Datagram& d, Request& r, const std::vector<Reque
         m_lastFromText = m_lastFrom.toString();
     }
     r.from = m_lastFrom;
+    r.source = d.address;
     r.address = m_lastFromText;
     r.port = port;
     // Only drops and debug output name the source.
@@ -308,8 +365,19 @@ bool RadiusAuthenticator::admit(Datagram& d, Request& r, const std::vector<Reque
                      QStringLiteral("Request from %1 without a Message-Authenticator dropped").arg(r.address));
             return false;
         }
+        // A NAS that signs its requests always does: one without is somebody else's.
+        if (r.client.sentMessageAuthenticator) {
+            logDroppedSource(r, MissingMessageAuthenticator,
+                             QStringLiteral("Request from %1 without a Message-Authenticator dropped: this NAS has "
+                                            "sent one before")
+                                 .arg(r.address));
+            return false;
+        }
+        r.unverified = true;
         break;
-    case RadiusSecurity::Check::Valid: break;
+    case RadiusSecurity::Check::Valid:
+        if (!r.client.sentMessageAuthenticator) m_shared.clients->markMessageAuthenticator(d.address);
+        break;
     }
     r.key = RadiusReplyCache::key(d.address, port, r.packet.identifier, r.packet.authenticator);
     if (const auto again = m_shared.replies.find(r.key, nowMs())) {
@@ -449,16 +517,42 @@ QByteArray RadiusAuthenticator::accept(Request& r, const QList<RadiusAttributeRo
         if (row.fromGroup < 0 && !row.required) own.insert(row.attId);
     for (const RadiusAttributeRow& row : rows) {
         if (row.required || isConsoleOwn(row) || (row.fromGroup >= 0 && own.contains(row.attId))) continue;
+        // A reply attribute left out is said in the error log: the NAS gets less than the administrator set.
+        const auto notSent = [&](const QString& why) {
+            logError(r, AttributeNotSent,
+                     QStringLiteral("Reply attribute %1 (vendor %2, number %3) not sent: %4")
+                         .arg(row.attId)
+                         .arg(row.vendor)
+                         .arg(row.encoding)
+                         .arg(why));
+        };
         const auto bytes = RadiusValue::encode(row.type, row.value);
-        if (!bytes) continue;
-        if (row.vendor == 0)
+        if (!bytes) {
+            notSent(QStringLiteral("its value is no %1").arg(row.type));
+            continue;
+        }
+        if (row.vendor == RadiusSchema::StandardVendor) {
+            if (bytes->size() > RadiusPacket::MaxValueSize) {
+                notSent(QStringLiteral("its value of %1 bytes is longer than %2").arg(bytes->size()).arg(RadiusPacket::MaxValueSize));
+                continue;
+            }
             response.add(quint8(row.encoding), *bytes);
-        else
-            response.addVendor(quint32(row.vendor), quint8(row.encoding), *bytes);
+            continue;
+        }
+        const auto layout = VendorLayout::parse(row.vendorLayout);
+        if (!layout) {
+            notSent(QStringLiteral("the vendor's format \"%1\" is not known").arg(row.vendorLayout));
+            continue;
+        }
+        QString why;
+        const QList<QByteArray> vsas = RadiusPacket::vendorSpecific(quint32(row.vendor), *layout, row.encoding, *bytes, &why);
+        if (vsas.isEmpty()) notSent(why);
+        for (const QByteArray& v : vsas) response.add(RadiusPacket::VendorSpecific, v);
     }
     capSessionTimeout(response, rows);
     if (!m_shared.settings.welcomeMessage.isEmpty())
         response.add(RadiusPacket::ReplyMessage, m_shared.settings.welcomeMessage.toUtf8());
+    r.accepted = true;
     if (m_shared.settings.logAccepts && m_shared.logWriter) {
         writeLog(RadiusLogRow::Accept, r, method);
     }

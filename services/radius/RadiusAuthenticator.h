@@ -3,6 +3,7 @@
 // authentic Access-Request, and what the database says about the user. One
 // per worker thread (it owns that thread's database reading); the client
 // list, the open token challenges and the log writer are shared.
+#include "RadiusLogThrottle.h"
 #include "RadiusLogWriter.h"
 #include "RadiusPacket.h"
 #include "RadiusReplyCache.h"
@@ -37,6 +38,10 @@ struct RadiusShared {
     // When each dropped source last got an error row of each kind.
     QMutex dropRowsMutex;
     QHash<quint64, qint64> dropRowsAt;
+    // Rows of requests nobody vouched for, per source.
+    RadiusLogThrottle unverifiedRows;
+    // Every error, with a row or not (a switch off, a throttled source): what an attack check counts.
+    std::atomic<quint64> errorsSeen{0};
     std::atomic<qint64> clientsTriedAt{-1000000};
     std::atomic<quint64> malformed{0}, unknownSource{0}, blocked{0}, databaseFailures{0};
 };
@@ -58,6 +63,8 @@ public:
         UnknownState = 11,
         DatabaseUnavailable = 12,
         NoCredentials = 13,
+        AttributeNotSent = 14,
+        RequestsSuppressed = 15,
     };
 
     explicit RadiusAuthenticator(RadiusShared& shared);
@@ -73,6 +80,9 @@ public:
     // Answers datagrams that arrived together; their users are read from the
     // database in one go.
     void handleBatch(std::vector<Datagram>& batch);
+    // The summaries of every source's requests left without rows so far, to
+    // the log writer (at a stop).
+    static void flushSuppressed(RadiusShared& shared);
 
 private:
     struct Request;
@@ -97,6 +107,10 @@ private:
     // logError for a request that is not answered at all: one row per source and kind a minute.
     void logDroppedSource(const Request& r, ErrorId id, const QString& why);
     void countDrop(std::atomic<quint64>& counter, const QString& what);
+    // Drops the rows of the batch's unverified requests past their source's budget.
+    void limitUnverifiedRows(const std::vector<Request>& answered);
+    static void appendSuppressed(const RadiusShared& shared, const std::vector<RadiusLogThrottle::Suppressed>& ended,
+                                 const QDateTime& time, std::vector<RadiusLogRow>* rows);
     qint64 nowMs() const;
 
     RadiusShared& m_shared;
@@ -107,4 +121,5 @@ private:
     QString m_lastFromText;
     QDateTime m_batchTime;  // when the batch being answered was taken (Clock's calendar time)
     std::vector<RadiusLogRow> m_logRows;
+    std::vector<int> m_logRowSlots;  // per row: the slot of its unverified request, else -1
 };

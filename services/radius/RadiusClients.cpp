@@ -42,7 +42,14 @@ bool RadiusClients::find(const QHostAddress& source, RadiusClient* client) const
     const auto it = m_clients.constFind(v);
     if (it == m_clients.constEnd()) return false;
     *client = *it;
+    client->sentMessageAuthenticator = m_sentMessageAuthenticator.contains(v);
     return true;
+}
+
+void RadiusClients::markMessageAuthenticator(quint32 source)
+{
+    QWriteLocker l(&m_lock);
+    m_sentMessageAuthenticator.insert(source);
 }
 
 bool RadiusClients::loadBlocked(const QString& file)

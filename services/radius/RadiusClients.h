@@ -20,6 +20,9 @@ struct RadiusClient {
     RadiusSecurity::SharedSecret key = {};  // made from secret by setClients
     int vendorId = 0;
     bool requireMessageAuthenticator = false;
+    // It has sent a valid Message-Authenticator since the service started:
+    // a request of it without one is forged (the BlastRADIUS rule).
+    bool sentMessageAuthenticator = false;
 };
 
 class RadiusClients {
@@ -28,6 +31,8 @@ public:
     bool loaded() const;
     // The client for a source address, or false when the address is no NAS.
     bool find(const QHostAddress& source, RadiusClient* client) const;
+    // The NAS at source (IPv4, host order) has sent a valid Message-Authenticator.
+    void markMessageAuthenticator(quint32 source);
 
     // One entry per line, as the settings window writes it. An entry matches
     // a source when it is that dotted address, an address/prefix subnet, or
@@ -41,6 +46,7 @@ private:
     mutable QReadWriteLock m_lock;
     bool m_loaded = false;
     QHash<quint32, RadiusClient> m_clients;
+    QSet<quint32> m_sentMessageAuthenticator;  // kept when the NAS table is read again
     QSet<quint32> m_blockedAddresses;
     QList<QPair<QHostAddress, int>> m_blockedSubnets;
     QStringList m_blockedPrefixes;

@@ -101,6 +101,87 @@ void RadiusPacket::addVendor(quint32 vendorId, quint8 vendorType, const QByteArr
     add(VendorSpecific, v);
 }
 
+namespace {
+constexpr int VendorIdSize = 4;
+constexpr quint8 MoreFragments = 0x80;
+
+void appendNumber(QByteArray& out, quint32 v, int size)
+{
+    for (int i = size - 1; i >= 0; --i) out.append(char((v >> (8 * i)) & 0xFF));
+}
+
+quint32 readNumber(const quint8* p, int size)
+{
+    quint32 v = 0;
+    for (int i = 0; i < size; ++i) v = (v << 8) | p[i];
+    return v;
+}
+}  // namespace
+
+QList<QByteArray> RadiusPacket::vendorSpecific(quint32 vendorId, const VendorLayout& layout, qint64 type,
+                                               const QByteArray& value, QString* why)
+{
+    if (!layout.holdsType(type)) {
+        *why = QStringLiteral("number %1 does not fit the %2-byte type field of format %3")
+                   .arg(type)
+                   .arg(layout.typeSize)
+                   .arg(layout.text());
+        return {};
+    }
+    const int header = layout.typeSize + layout.lengthSize + (layout.continuation ? 1 : 0);
+    const int room = MaxValueSize - VendorIdSize - header;
+    if (value.size() > room && !layout.continuation) {
+        *why = QStringLiteral("its value of %1 bytes is longer than the %2 bytes format %3 holds")
+                   .arg(value.size())
+                   .arg(room)
+                   .arg(layout.text());
+        return {};
+    }
+    QList<QByteArray> out;
+    qsizetype at = 0;
+    do {
+        const QByteArray part = value.mid(at, room);
+        at += part.size();
+        QByteArray v;
+        v.reserve(VendorIdSize + header + part.size());
+        appendNumber(v, vendorId, VendorIdSize);
+        appendNumber(v, quint32(type), layout.typeSize);
+        if (layout.lengthSize) appendNumber(v, quint32(header + part.size()), layout.lengthSize);
+        if (layout.continuation) v.append(char(at < value.size() ? MoreFragments : 0));
+        v.append(part);
+        out << v;
+    } while (at < value.size());
+    return out;
+}
+
+QList<QByteArray> RadiusPacket::vendorValues(quint32 vendorId, const VendorLayout& layout, qint64 type) const
+{
+    QList<QByteArray> out;
+    if (!layout.holdsType(type)) return out;
+    const int header = layout.typeSize + layout.lengthSize + (layout.continuation ? 1 : 0);
+    bool continued = false;  // the last fragment said more follow
+    for (const RadiusAttribute& a : attributes) {
+        if (a.type != VendorSpecific || a.value.size() < VendorIdSize + header) continue;
+        const auto* v = reinterpret_cast<const quint8*>(a.value.constData());
+        if (readNumber(v, VendorIdSize) != vendorId) continue;
+        for (int at = VendorIdSize; at + header <= a.value.size();) {
+            const int len = layout.lengthSize ? int(readNumber(v + at + layout.typeSize, layout.lengthSize))
+                                              : int(a.value.size()) - at;
+            if (len < header || at + len > a.value.size()) break;
+            if (readNumber(v + at, layout.typeSize) == quint32(type)) {
+                const QByteArray part = a.value.mid(at + header, len - header);
+                if (continued && !out.isEmpty())
+                    out.last() += part;
+                else
+                    out << part;
+                continued = layout.continuation && (v[at + header - 1] & MoreFragments);
+            }
+            at += len;
+        }
+    }
+    return out;
+}
+
 int RadiusPacket::valueOffset(quint8 type) const
 {
     int at = HeaderSize;

@@ -2,8 +2,11 @@
 // One RADIUS packet (RFC 2865 section 3): code, identifier, the 16-byte
 // authenticator and the attributes in their order. decode() never reads past
 // the datagram and refuses what a server must silently discard.
+#include "VendorLayout.h"
+
 #include <QByteArray>
 #include <QList>
+#include <QString>
 
 #include <optional>
 
@@ -74,6 +77,13 @@ public:
     void add(quint8 type, const QByteArray& value) { attributes.append({type, value}); }
     // A Vendor-Specific attribute (RFC 2865 5.26) with one sub-attribute.
     void addVendor(quint32 vendorId, quint8 vendorType, const QByteArray& value);
+    // The Vendor-Specific values that carry one attribute of a vendor in its
+    // layout: one, or with a continuation byte as many fragments as the value
+    // needs. Nothing is cut: empty, with *why set, when it cannot be written.
+    static QList<QByteArray> vendorSpecific(quint32 vendorId, const VendorLayout& layout, qint64 type,
+                                            const QByteArray& value, QString* why);
+    // The values of that attribute in this packet, fragments joined.
+    QList<QByteArray> vendorValues(quint32 vendorId, const VendorLayout& layout, qint64 type) const;
     // Byte offset in encode() of the value of the first attribute of that type; -1 when absent.
     int valueOffset(quint8 type) const;
 };

@@ -100,6 +100,7 @@ void RadiusServer::stop()
     for (std::thread& t : m_workers)
         if (t.joinable()) t.join();
     m_workers.clear();
+    if (m_shared && m_logWriter) RadiusAuthenticator::flushSuppressed(*m_shared);
     if (m_logWriter) m_logWriter->stop();  // writes what is queued
     if (m_fd >= 0) ::close(m_fd);
     m_fd = -1;

@@ -60,6 +60,11 @@ int colInt(THstmt* st, int n)
     }
 }
 
+// The dictionary with each vendor's attribute layout; an attribute of a
+// vendor missing from VENDOR has none.
+constexpr char DictionarySelect[] = "SELECT A.ATTID, A.ATTEncoding, A.ATTType, A.ATTVendor, V.VendorFormat FROM ATTDB A "
+                                    "LEFT JOIN VENDOR V ON V.VendorID = A.ATTVendor";
+
 // How a database that ignores case or trailing blanks may have matched a name.
 QString loose(const QString& name)
 {
@@ -138,11 +143,10 @@ void RadiusUserStore::open()
     {
         THstmt st(&d.radius);
         st.SetHdbc(&d.radius);
-        st.ExecSQL(QStringLiteral("SELECT ATTID, ATTEncoding, ATTType, ATTVendor FROM ATTDB"));
+        st.ExecSQL(QLatin1String(DictionarySelect));
         while (st.FetchNext()) {
             if (st.ColIsNull(1)) continue;
-            d.dictionary.insert(st.ColString(1).toInt(),
-                                {st.ColString(2).toInt(), st.ColString(3).trimmed(), st.ColString(4).toInt()});
+            d.dictionary.insert(st.ColString(1).toInt(), dictionaryEntry(st, 2));
         }
         st.Close();
     }
@@ -150,7 +154,7 @@ void RadiusUserStore::open()
     d.table = SqlText::identifier(m_settings.nameTable);
     d.attribute = new THstmt(&d.radius);
     d.attribute->SetHdbc(&d.radius);
-    d.attribute->SetSQL(QStringLiteral("SELECT ATTEncoding, ATTType, ATTVendor FROM ATTDB WHERE ATTID = ?"));
+    d.attribute->SetSQL(QLatin1String(DictionarySelect) + QStringLiteral(" WHERE A.ATTID = ?"));
     d.attribute->Prepare();
     d.attribute->BindParamTyped(1, SQL_C_SLONG, &d.attId, SQL_INTEGER);
 }
@@ -199,6 +203,12 @@ THstmt* RadiusUserStore::batchStatement(bool logon, int k)
     return st;
 }
 
+RadiusUserStore::DictionaryEntry RadiusUserStore::dictionaryEntry(THstmt& st, int first)
+{
+    return {st.ColString(first).toInt(), st.ColString(first + 1).trimmed(), st.ColString(first + 2).toInt(),
+            st.ColIsNull(first + 3) ? QString() : st.ColString(first + 3).trimmed()};
+}
+
 const RadiusUserStore::DictionaryEntry* RadiusUserStore::attribute(int attId)
 {
     const auto known = m_s->dictionary.constFind(attId);
@@ -207,7 +217,7 @@ const RadiusUserStore::DictionaryEntry* RadiusUserStore::attribute(int attId)
     m_s->attId = attId;
     st->Execute();
     if (!st->FetchNext()) return nullptr;
-    DictionaryEntry a{st->ColString(1).toInt(), st->ColString(2).trimmed(), st->ColString(3).toInt()};
+    const DictionaryEntry a = dictionaryEntry(*st, 2);
     while (st->FetchNext()) {
     }
     return &*m_s->dictionary.insert(attId, a);
@@ -318,6 +328,7 @@ void RadiusUserStore::expand(const QList<RawRow>& raw, QList<RadiusAttributeRow>
         r.encoding = a->encoding;
         r.type = a->type;
         r.vendor = a->vendor;
+        r.vendorLayout = a->vendorLayout;
         r.isGroup = in.namesGroup;
         if (r.isGroup) expanded.insert(r.attId);
         rows->append(r);

@@ -26,6 +26,7 @@ struct RadiusAttributeRow {
     int encoding = 0;       // the number on the wire (vendor type for vendors)
     QString type;           // "string", "integer", "ipaddr", "date"
     int vendor = 0;
+    QString vendorLayout;   // VENDOR.VendorFormat of a vendor's attribute
     bool isGroup = false;   // the attribute names a group of ATTGRP
     int fromGroup = -1;     // the group the row came from; -1 for the user's own
 };
@@ -74,7 +75,10 @@ private:
         int encoding = 0;
         QString type;
         int vendor = 0;
+        QString vendorLayout;
     };
+    // Encoding, type, vendor and layout from the columns at first, first + 1 ...
+    static DictionaryEntry dictionaryEntry(THstmt& st, int first);
     // The dictionary entry of an attribute; null when there is none.
     const DictionaryEntry* attribute(int attId);
 

@@ -83,6 +83,62 @@ TEST_P(DictionaryImport, AttributesAlreadyThereInAnotherLetterCaseAreNotAddedAga
     EXPECT_EQ(highestAttId(), b);
 }
 
+TEST_P(DictionaryImport, VendorsKeepTheLayoutOfTheirAttributes)
+{
+    // Telrad as an earlier import left it: with the plain layout.
+    exec("INSERT INTO VENDOR (VendorID, VendorName) VALUES (5323, 'Telrad')");
+    const QString file = TestEnv::workDir() + "/layouts.dict";
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("VENDOR Lucent 4846 format=2,1\n"
+            "VENDOR USR 429 format=4,0\n"
+            "VENDOR Starent 8164 format=2,2\n"
+            "VENDOR WiMAX 24757 format=1,1,c\n"
+            "VENDOR Telrad 5323 format=1,1,c\n"
+            "VENDOR Plain 9301\n"
+            "VENDOR Odd 9302 format=3,1\n"
+            "VENDOR Wrapped 9303 format=2,1,c\n"
+            "BEGIN-VENDOR Lucent\n"
+            "ATTRIBUTE Lucent-ATM-Circuit-Name 262 string\n"
+            "END-VENDOR Lucent\n"
+            "ATTRIBUTE USR-Last-Number-Dialed-In-DNIS 0x00E8 string USR\n"
+            "ATTRIBUTE Plain-Big 300 string Plain\n");
+    f.close();
+    TDictionaryImport import(Hdbc1);
+    ASSERT_TRUE(import.Run(file)) << import.Report().Failure.toStdString();
+    const struct {
+        int vendor;
+        const char* layout;
+    } layouts[] = {{4846, "2,1"}, {429, "4,0"}, {8164, "2,2"}, {24757, "1,1,c"}, {5323, "1,1,c"}, {9301, "1,1"}};
+    for (const auto& l : layouts)
+        EXPECT_EQ(scalar(QStringLiteral("SELECT VendorFormat FROM VENDOR WHERE VendorID = %1").arg(l.vendor)), l.layout)
+            << l.vendor;
+    EXPECT_EQ(count("VENDOR WHERE VendorID IN (9302, 9303)"), 0) << "a layout not understood is not guessed";
+    EXPECT_EQ(scalar("SELECT ATTEncoding FROM ATTDB WHERE ATTName = 'Lucent-ATM-Circuit-Name' AND ATTVendor = 4846"),
+              "262");
+    EXPECT_EQ(scalar("SELECT ATTEncoding FROM ATTDB WHERE ATTName = 'USR-Last-Number-Dialed-In-DNIS'"), "232");
+    EXPECT_EQ(count("ATTDB WHERE ATTName = 'Plain-Big'"), 0);
+    const QStringList added = import.Report().Added;
+    EXPECT_TRUE(added.contains("Added vendor 4846 \"Lucent\" (format=2,1)")) << added.join('\n').toStdString();
+    EXPECT_TRUE(added.contains("Added vendor 9301 \"Plain\"")) << added.join('\n').toStdString();
+    EXPECT_TRUE(added.contains("Changed the layout of vendor 5323 \"Telrad\" to format=1,1,c"))
+        << added.join('\n').toStdString();
+    QStringList reasons;
+    for (const TDictProblem& p : import.Report().Skipped) reasons << p.reason;
+    EXPECT_EQ(reasons,
+              QStringList({"error: \"format=3,1\" is no layout this database knows (format=t,l with t 1, 2 or 4 and "
+                           "l 0, 1 or 2; 1,1,c)",
+                           "error: \"format=2,1,c\" is no layout this database knows (format=t,l with t 1, 2 or 4 "
+                           "and l 0, 1 or 2; 1,1,c)",
+                           "error: attribute number 300 does not fit the 1-byte type field of vendor \"Plain\" "
+                           "(format=1,1)"}));
+
+    const QString before = snapshot() + scalar("SELECT COUNT(*) FROM VENDOR WHERE VendorFormat <> '1,1'");
+    ASSERT_TRUE(import.Run(file));
+    EXPECT_TRUE(import.Report().Added.isEmpty()) << import.Report().Added.join('\n').toStdString();
+    EXPECT_EQ(snapshot() + scalar("SELECT COUNT(*) FROM VENDOR WHERE VendorFormat <> '1,1'"), before);
+}
+
 TEST_P(DictionaryImport, AnIncludeLoopIsReportedOnceAndNotFollowed)
 {
     const int b = highestAttId();

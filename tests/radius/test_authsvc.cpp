@@ -2,6 +2,7 @@
 // of our own for what radclient cannot send) against the service started
 // through the service manager, on both drivers.
 #include "AuthServiceFixture.h"
+#include "RadiusLogThrottle.h"
 #include "RadiusPacket.h"
 #include "RadiusSecurity.h"
 #include "TDescrypt.h"
@@ -84,6 +85,31 @@ protected:
         return answers;
     }
 
+    // Sends every datagram from one socket with at most a few waiting for
+    // their answer, as a busy NAS does; the number answered.
+    int flood(const std::vector<QByteArray>& datagrams)
+    {
+        constexpr int Window = 32;
+        QUdpSocket s;
+        EXPECT_TRUE(s.bind(QHostAddress::LocalHost, 0));
+        size_t sent = 0;
+        int answered = 0, waiting = 0;
+        QElapsedTimer quiet;
+        quiet.start();
+        while ((sent < datagrams.size() || waiting > 0) && quiet.elapsed() < 3000) {
+            while (sent < datagrams.size() && waiting < Window) {
+                s.writeDatagram(datagrams[sent++], QHostAddress::LocalHost, quint16(port));
+                ++waiting;
+            }
+            if (!s.hasPendingDatagrams() && !s.waitForReadyRead(50)) continue;
+            s.receiveDatagram();
+            ++answered;
+            --waiting;
+            quiet.restart();
+        }
+        return answered;
+    }
+
     void addStaffGroup()
     {
         sql("INSERT INTO ATTGRP (GroupID, GroupName) VALUES (?, ?)", {StaffGroup, QString("Staff")});
@@ -155,6 +181,63 @@ TEST_P(AuthService, PasswordsAndRepliesComeFromTheDatabase)
     addUser("longpw", {{2, longPw, 1}});
     r = radclient({"User-Name = longpw", "User-Password = \"" + longPw + "\""});
     EXPECT_EQ(r.reply, "Access-Accept") << show(r);
+}
+
+// Vendors whose dictionaries declare another layout of their attributes, as
+// radclient's own dictionaries read them; an attribute no layout can carry is
+// said in the error log and the rest is sent.
+TEST_P(AuthService, VendorAttributesAreSentInTheirVendorsLayout)
+{
+    const struct {
+        int vendor;
+        const char* name;
+        const char* layout;
+    } vendors[] = {{4846, "Lucent", "2,1"}, {429, "USR", "4,0"}, {8164, "Starent", "2,2"},
+                   {24757, "WiMAX", "1,1,c"}, {9, "Cisco", "1,1"}};
+    for (const auto& v : vendors)
+        sql("INSERT INTO VENDOR (VendorID, VendorName, VendorFormat) VALUES (?, ?, ?)",
+            {v.vendor, QString(v.name), QString(v.layout)});
+    const QString hotline(250, QLatin1Char('h'));  // two WiMAX fragments
+    const struct {
+        int attId;
+        int vendor;
+        int number;
+        const char* name;  // as radclient names it
+        QString value;
+    } attributes[] = {
+        {600, 4846, 262, "Lucent-ATM-Circuit-Name", "circuit-a"},
+        {601, 4846, 6, "Lucent-PPP-Circuit-Name", "ppp-b"},
+        {602, 429, 0xE8, "USR-Last-Number-Dialed-In-DNIS", "5551234"},
+        {603, 8164, 2, "SN-VPN-Name", "vpn-c"},
+        {604, 24757, 24, "WiMAX-Hotline-Indicator", hotline},
+        {605, 9, 300, nullptr, "no room for this number"},
+    };
+    QList<Row> rows{{2, "pw", 1}};
+    for (const auto& a : attributes) {
+        sql("INSERT INTO ATTDB (ATTID, ATTEncoding, ATTName, ATTType, ATTVendor) VALUES (?, ?, ?, ?, ?)",
+            {a.attId, a.number, QString(a.name ? a.name : "Too-Big"), QString("string"), a.vendor});
+        rows << Row{a.attId, a.value, 0};
+    }
+    addUser("vendors", rows);
+    addUser("lucent-check", {{2, "pw", 1}, {600, "circuit-z", 1}});
+    ASSERT_NO_FATAL_FAILURE(startService());
+
+    RadclientResult r = radclient({"User-Name = vendors", "User-Password = pw"});
+    ASSERT_EQ(r.reply, "Access-Accept") << show(r);
+    for (const auto& a : attributes) {
+        if (a.name) {
+            EXPECT_EQ(r.attribute(a.name), a.value) << a.name << "\n" << show(r);
+        }
+    }
+    // A check item of a vendor with another layout is read in that layout.
+    EXPECT_EQ(radclient({"User-Name = lucent-check", "User-Password = pw", "Lucent-ATM-Circuit-Name = circuit-z"}).reply,
+              "Access-Accept");
+    EXPECT_EQ(radclient({"User-Name = lucent-check", "User-Password = pw", "Lucent-ATM-Circuit-Name = circuit-y"}).reply,
+              "Access-Reject");
+    ASSERT_NO_FATAL_FAILURE(stopService());
+    EXPECT_EQ(scalar("SELECT ErrorStr FROM ERRUSE2 WHERE ErrorID = 14 AND UserName = 'vendors'"),
+              "Reply attribute 605 (vendor 9, number 300) not sent: number 300 does not fit the 1-byte type field "
+              "of format 1,1");
 }
 
 TEST_P(AuthService, DatabaseChangesWhileRunningCountAtTheNextRequest)
@@ -352,6 +435,7 @@ TEST_P(AuthService, MessageAuthenticatorIsCheckedRequiredAndSentFirst)
 {
     addUser("bob", {{2, "pw", 1}});
     addNas("127.0.0.4", Secret);
+    addNas("127.0.0.5", Secret);
     setValue("Security", "Require Message-Authenticator NAS", "127.0.0.4");
     ASSERT_NO_FATAL_FAILURE(startService());
 
@@ -361,10 +445,14 @@ TEST_P(AuthService, MessageAuthenticatorIsCheckedRequiredAndSentFirst)
 
     const SignedFrom cases[] = {
         {"valid", QHostAddress::LocalHost, true, false, true},
-        {"absent, not required", QHostAddress::LocalHost, false, false, true},
+        {"absent, not required, none sent before", QHostAddress("127.0.0.5"), false, false, true},
         {"wrong", QHostAddress::LocalHost, true, true, false},
         {"absent, required for this NAS", QHostAddress("127.0.0.4"), false, false, false},
         {"valid, required for this NAS", QHostAddress("127.0.0.4"), true, false, true},
+        // A NAS that has signed a request signs them all: an unsigned one is forged.
+        {"absent, this NAS sent one before", QHostAddress::LocalHost, false, false, false},
+        {"valid, the first of this NAS", QHostAddress("127.0.0.5"), true, false, true},
+        {"absent, after the first", QHostAddress("127.0.0.5"), false, false, false},
     };
     for (const auto& c : cases) {
         Sent req = papRequest("bob", "pw", Secret, c.messageAuthenticator);
@@ -380,12 +468,38 @@ TEST_P(AuthService, MessageAuthenticatorIsCheckedRequiredAndSentFirst)
     ASSERT_NO_FATAL_FAILURE(stopService());
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM ERRUSE2 WHERE ErrorID = 4"), "1");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM ERRUSE2 WHERE ErrorID = 5 AND IPAddress = '127.0.0.4'"), "1");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ERRUSE2 WHERE ErrorID = 5 AND ErrorStr LIKE '%has sent one before'"), "2");
 
     // Required from every NAS.
     setValue("Security", "Require Message-Authenticator", "1");
     ASSERT_NO_FATAL_FAILURE(startService());
     EXPECT_FALSE(exchange(papRequest("bob", "pw", Secret, false).wire));
     EXPECT_EQ(code(exchange(papRequest("bob", "pw", Secret, true).wire)), RadiusPacket::AccessAccept);
+}
+
+// Anyone who can send from a NAS's address can send requests without its
+// secret; while nothing vouches for them their log rows are kept up to the
+// source's budget and the rest summed up in one row.
+TEST_P(AuthService, RequestsNobodyVouchesForPastASourcesBudgetLeaveOneSummaryRow)
+{
+    addUser("bob", {{2, "pw", 1}});
+    ASSERT_NO_FATAL_FAILURE(startService());
+    constexpr int Budget = RadiusLogThrottle::RequestsPerMinute;
+    constexpr int Beyond = 200;
+    std::vector<QByteArray> spoofed;
+    for (int i = 0; i < Budget + Beyond; ++i) spoofed.push_back(papRequest("bob", "pw", "not-the-secret", false).wire);
+    EXPECT_EQ(flood(spoofed), Budget + Beyond) << "each is answered (rejected)";
+    // The NAS itself, knowing the secret, keeps its rows.
+    for (int i = 0; i < 3; ++i) {
+        const RadclientResult r = radclient({"User-Name = bob", "User-Password = pw"});
+        EXPECT_EQ(r.reply, "Access-Accept") << show(r);
+    }
+    ASSERT_NO_FATAL_FAILURE(stopService());
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM REQLOG WHERE IPAddr = '127.0.0.1'"), QString::number(Budget + 3));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ERRUSE2 WHERE ErrorID = 7"), QString::number(Budget));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ACCLOG"), "3");
+    EXPECT_EQ(scalar("SELECT ErrorStr FROM ERRUSE2 WHERE ErrorID = 15 AND IPAddress = '127.0.0.1'"),
+              QStringLiteral("%1 further requests from 127.0.0.1 suppressed").arg(Beyond));
 }
 
 TEST_P(AuthService, TokenUserAnswersTheChallengeOnce)

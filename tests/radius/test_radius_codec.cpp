@@ -112,6 +112,71 @@ TEST(RadiusPacket, EncodeDecodeRoundTripWithVendorAttribute)
     EXPECT_EQ(back->encode(), wire);
 }
 
+// Vendor-Specific in each layout a dictionary may declare, byte for byte,
+// and read back as a check item is read.
+TEST(RadiusPacket, VendorAttributesFollowTheirVendorsLayout)
+{
+    const struct {
+        const char* layout;
+        quint32 vendor;
+        qint64 type;
+        QByteArray value;
+        QList<QByteArray> wire;  // the Vendor-Specific values
+    } cases[] = {
+        {"1,1", 9, 1, "ab", {QByteArray("\0\0\0\x09\x01\x04" "ab", 8)}},
+        {"2,1", 4846, 262, "ab", {QByteArray("\0\0\x12\xee\x01\x06\x05" "ab", 9)}},
+        {"2,2", 8164, 2, "ab", {QByteArray("\0\0\x1f\xe4\0\x02\0\x06" "ab", 10)}},
+        {"4,0", 429, 0xE8, "ab", {QByteArray("\0\0\x01\xad\0\0\0\xe8" "ab", 10)}},
+        {"1,1,c", 24757, 24, "ab", {QByteArray("\0\0\x60\xb5\x18\x05\0" "ab", 9)}},
+        // 246 bytes fit one WiMAX fragment; the rest goes into the next.
+        {"1,1,c", 24757, 24, QByteArray(250, 'x'),
+         {QByteArray("\0\0\x60\xb5\x18\xf9\x80", 7) + QByteArray(246, 'x'),
+          QByteArray("\0\0\x60\xb5\x18\x07\0", 7) + QByteArray(4, 'x')}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layout);
+        const auto layout = VendorLayout::parse(c.layout);
+        ASSERT_TRUE(layout);
+        EXPECT_EQ(layout->text(), c.layout);
+        QString why;
+        const QList<QByteArray> vsas = RadiusPacket::vendorSpecific(c.vendor, *layout, c.type, c.value, &why);
+        EXPECT_EQ(vsas, c.wire) << why.toStdString();
+        RadiusPacket p = request();
+        for (const QByteArray& v : vsas) p.add(RadiusPacket::VendorSpecific, v);
+        RadiusPacket::DecodeError e;
+        const auto back = RadiusPacket::decode(p.encode(), 4096, &e);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->vendorValues(c.vendor, *layout, c.type), QList<QByteArray>{c.value});
+        EXPECT_TRUE(back->vendorValues(c.vendor + 1, *layout, c.type).isEmpty());
+        EXPECT_TRUE(back->vendorValues(c.vendor, *layout, c.type + 1).isEmpty());
+    }
+}
+
+TEST(RadiusPacket, AVendorAttributeThatCannotBeWrittenSaysWhy)
+{
+    const struct {
+        const char* layout;
+        qint64 type;
+        int size;
+        const char* why;
+    } cases[] = {
+        {"1,1", 256, 1, "number 256 does not fit the 1-byte type field of format 1,1"},
+        {"2,1", 65536, 1, "number 65536 does not fit the 2-byte type field of format 2,1"},
+        {"2,1", -1, 1, "number -1 does not fit the 2-byte type field of format 2,1"},
+        {"1,1", 1, 248, "its value of 248 bytes is longer than the 247 bytes format 1,1 holds"},
+        {"4,0", 1, 246, "its value of 246 bytes is longer than the 245 bytes format 4,0 holds"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        QString why;
+        EXPECT_TRUE(RadiusPacket::vendorSpecific(9, *VendorLayout::parse(c.layout), c.type, QByteArray(c.size, 'v'), &why)
+                        .isEmpty());
+        EXPECT_EQ(why, c.why);
+    }
+    for (const char* text : {"", "1", "3,1", "1,3", "2,1,c", "1,1,x", "a,b", "1,1,c,d"})
+        EXPECT_FALSE(VendorLayout::parse(text)) << text;
+}
+
 TEST(RadiusPacket, MalformedDatagramsAreRefusedWithTheirReason)
 {
     const QByteArray good = request().encode();  // 26 bytes

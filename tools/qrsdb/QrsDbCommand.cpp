@@ -173,6 +173,7 @@ int QrsDbCommand::create(const QStringList& args)
     out_ << "RADIUS database in " << target << " (" << r.dbms << "):\n";
     if (!r.createdTables.isEmpty()) out_ << "  created tables: " << r.createdTables.join(", ") << "\n";
     if (!r.seededTables.isEmpty()) out_ << "  seeded: " << r.seededTables.join(", ") << "\n";
+    if (!r.migratedColumns.isEmpty()) out_ << "  migrated columns: " << r.migratedColumns.join(", ") << "\n";
     return 0;
 }
 

@@ -14,6 +14,7 @@ struct TDictVendorDef {
     QString name;
     qint64 number = 0;
     TDictSource at;
+    QString layout = QStringLiteral("1,1");  // its "format=" option, as VendorLayout::text()
 };
 
 struct TDictAttributeDef {

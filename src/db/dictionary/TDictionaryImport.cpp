@@ -6,6 +6,7 @@
 #include "THdbc.h"
 #include "THstmt.h"
 #include "TODBCError.h"
+#include "VendorLayout.h"
 
 #include <QHash>
 #include <QMap>
@@ -22,7 +23,9 @@
 namespace {
 const char kExistingAttributes[] = "SELECT ALL ATTID, ATTName, ATTType, ATTVendor, ATTEncoding FROM ATTDB";
 const char kExistingValues[] = "SELECT ALL ATTID, ATTValues, ATTValueName FROM ATTVALUE";
-const char kInsertVendor[] = "INSERT INTO VENDOR (VendorID, VendorName) VALUES (?, ?)";
+const char kExistingLayouts[] = "SELECT ALL VendorID, VendorFormat FROM VENDOR";
+const char kInsertVendor[] = "INSERT INTO VENDOR (VendorID, VendorName, VendorFormat) VALUES (?, ?, ?)";
+const char kUpdateLayout[] = "UPDATE VENDOR SET VendorFormat = ? WHERE VendorID = ?";
 const char kInsertAttribute[] =
     "INSERT INTO ATTDB (ATTID, ATTEncoding, ATTVendor, ATTName, ATTType) VALUES (?, ?, ?, ?, ?)";
 const char kInsertValue[] = "INSERT INTO ATTVALUE (ATTID, ATTEncoding, ATTValues, ATTValueName) VALUES (?, ?, ?, ?)";
@@ -43,6 +46,7 @@ struct NewAttr {
 struct NewVendor {
     int id;
     QString name;
+    QString layout;
 };
 struct NewValue {
     int attId;
@@ -70,6 +74,7 @@ public:
     void resolve(const TDictionaryParser& p);
 
     QList<NewVendor> vendors;
+    QList<NewVendor> relaid;  // vendors already there whose layout the file gives otherwise
     QList<NewAttr> attrs;
     QList<NewValue> values;
 
@@ -92,6 +97,7 @@ private:
 
     TDictionaryImportReport& report;
     QMap<int, QString> vendorById;
+    QHash<int, QString> layoutById;
     QHash<QString, int> vendorByName;  // upper-cased name
     QHash<QString, Attr> attrByKey;    // vendor|NAME
     QHash<QString, QString> lastKeyOfName;  // NAME -> the key of its latest definition
@@ -110,6 +116,9 @@ void Plan::readDatabase(THstmt& st)
         vendorById.insert(id, st.ColString(2));
         vendorByName.insert(key(st.ColString(2)), id);
     }
+    st.Close();
+    st.ExecSQL(QString::fromLatin1(kExistingLayouts));
+    while (st.FetchNext()) layoutById.insert(st.ColString(1).toInt(), st.ColString(2).trimmed());
     st.Close();
     st.ExecSQL(QString::fromLatin1(kExistingAttributes));
     while (st.FetchNext()) {
@@ -154,13 +163,24 @@ void Plan::addVendor(const TDictVendorDef& v)
     }
     if (!fits(v.at, v.name, "vendor name")) return;
     vendorByName.insert(key(v.name), id);
+    const QString layoutNote = v.layout == QLatin1String(RadiusSchema::Vendor::DefaultFormat)
+                                   ? QString()
+                                   : QStringLiteral(" (format=%1)").arg(v.layout);
     if (vendorById.contains(id)) {
-        ++report.Present;
+        // A vendor imported before its layout was kept has the plain one.
+        if (layoutById.value(id) == v.layout) {
+            ++report.Present;
+            return;
+        }
+        layoutById.insert(id, v.layout);
+        relaid.append({id, v.name, v.layout});
+        report.Added << QStringLiteral("Changed the layout of vendor %1 \"%2\" to format=%3").arg(id).arg(v.name, v.layout);
         return;
     }
     vendorById.insert(id, v.name);
-    vendors.append({id, v.name});
-    report.Added << QStringLiteral("Added vendor %1 \"%2\"").arg(id).arg(v.name);
+    layoutById.insert(id, v.layout);
+    vendors.append({id, v.name, v.layout});
+    report.Added << QStringLiteral("Added vendor %1 \"%2\"%3").arg(id).arg(v.name, layoutNote);
     ++report.VendorsAdded;
 }
 
@@ -187,6 +207,17 @@ void Plan::addAttribute(const TDictAttributeDef& a)
     if (a.number > kMaxInteger) {
         skip(a.at, QStringLiteral("error: attribute number %1 is too large").arg(a.number));
         return;
+    }
+    if (vendor != RadiusSchema::StandardVendor) {
+        const auto layout = VendorLayout::parse(layoutById.value(vendor));
+        if (layout && !layout->holdsType(a.number)) {
+            skip(a.at, QStringLiteral("error: attribute number %1 does not fit the %2-byte type field of vendor "
+                                      "\"%3\" (format=%4)")
+                           .arg(a.number)
+                           .arg(layout->typeSize)
+                           .arg(vendorName, layout->text()));
+            return;
+        }
     }
     if (!fits(a.at, a.name, "attribute name")) return;
     const QString k = vendorAttrKey(vendor, a.name);
@@ -278,7 +309,7 @@ bool TDictionaryImport::Run(const QString& path)
     THstmt st;
     st.SetOwnerName(OwnerName);
     st.SetHdbc(m_hdbc);
-    THstmt vendorIns, attrIns, valueIns;
+    THstmt vendorIns, layoutUpd, attrIns, valueIns;
     std::optional<TDbcTransaction> transaction;
     try {
         transaction.emplace(m_hdbc, OwnerName);
@@ -292,7 +323,8 @@ bool TDictionaryImport::Run(const QString& path)
         SQLINTEGER encoding = 0, number = 0;
         char name[kMaxText + 1] = {0};
         char type[kMaxText + 1] = {0};
-        for (THstmt* s : {&vendorIns, &attrIns, &valueIns}) {
+        char layout[kMaxText + 1] = {0};
+        for (THstmt* s : {&vendorIns, &layoutUpd, &attrIns, &valueIns}) {
             s->SetOwnerName(OwnerName);
             s->SetHdbc(m_hdbc);
         }
@@ -301,10 +333,23 @@ bool TDictionaryImport::Run(const QString& path)
             vendorIns.Prepare();
             vendorIns.BindParamTyped(1, SQL_C_SSHORT, &vendor, SQL_SMALLINT);
             vendorIns.BindParamTyped(2, SQL_C_CHAR, name, SQL_VARCHAR);
+            vendorIns.BindParamTyped(3, SQL_C_CHAR, layout, SQL_VARCHAR);
             for (const NewVendor& v : plan.vendors) {
                 vendor = SQLSMALLINT(v.id);
                 putText(name, v.name);
+                putText(layout, v.layout);
                 vendorIns.Execute();
+            }
+        }
+        if (!plan.relaid.isEmpty()) {
+            layoutUpd.SetSQL(QString::fromLatin1(kUpdateLayout));
+            layoutUpd.Prepare();
+            layoutUpd.BindParamTyped(1, SQL_C_CHAR, layout, SQL_VARCHAR);
+            layoutUpd.BindParamTyped(2, SQL_C_SSHORT, &vendor, SQL_SMALLINT);
+            for (const NewVendor& v : plan.relaid) {
+                vendor = SQLSMALLINT(v.id);
+                putText(layout, v.layout);
+                layoutUpd.Execute();
             }
         }
         if (!plan.attrs.isEmpty()) {
@@ -340,13 +385,13 @@ bool TDictionaryImport::Run(const QString& path)
                 valueIns.Execute();
             }
         }
-        for (THstmt* s : {&st, &vendorIns, &attrIns, &valueIns}) s->Release();
+        for (THstmt* s : {&st, &vendorIns, &layoutUpd, &attrIns, &valueIns}) s->Release();
         transaction->Commit();
     } catch (const std::exception& e) {
         // Read while the failing handles still exist.
         TODBCError* err = m_hdbc ? m_hdbc->Error() : nullptr;
         m_report.Failure = err && err->GetErrorFor(e) ? err->ErrorMsg : QString::fromStdString(e.what());
-        for (THstmt* s : {&st, &vendorIns, &attrIns, &valueIns}) {
+        for (THstmt* s : {&st, &vendorIns, &layoutUpd, &attrIns, &valueIns}) {
             try {
                 s->Release();
             } catch (const std::exception&) {

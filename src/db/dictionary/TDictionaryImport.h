@@ -6,7 +6,9 @@
 // adds nothing and a second run of the same file adds nothing more.
 //
 // New attributes take the identifiers after the highest ATTID in use;
-// ATTEncoding holds the number from the file and ATTVendor the vendor's.
+// ATTEncoding holds the number from the file and ATTVendor the vendor's. A
+// vendor keeps the layout its file gives (VendorFormat); one already there
+// takes the file's layout when it differs.
 #include "TDictionaryImportReport.h"
 
 #include <QString>

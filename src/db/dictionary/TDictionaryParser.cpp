@@ -1,6 +1,7 @@
 #include "TDictionaryParser.h"
 
 #include "RadiusSchema.h"
+#include "VendorLayout.h"
 
 #include <QDir>
 #include <QFile>
@@ -131,9 +132,25 @@ void TDictionaryParser::parseLine(const QString& path, const TDictSource& at, co
         const QString target = QDir(QFileInfo(path).absolutePath()).absoluteFilePath(f.at(1));
         readFile(target, &at);
     } else if (keyword.compare(QLatin1String("VENDOR"), Qt::CaseInsensitive) == 0) {
-        // A third field (the vendor's attribute layout) is not kept by this database.
         TDictVendorDef v{f.value(1), 0, at};
-        if (needs(3, 4, "VENDOR name number") && number(f.at(2), &v.number, "vendor number")) Vendors.append(v);
+        if (!needs(3, 4, "VENDOR name number [format=t,l]") || !number(f.at(2), &v.number, "vendor number")) return;
+        // The layout decides how the service writes the vendor's attributes:
+        // a vendor whose layout is not understood is left out, not guessed.
+        if (f.size() == 4) {
+            const QString option = f.at(3);
+            const QLatin1String prefix("format=");
+            const auto layout = option.startsWith(prefix, Qt::CaseInsensitive)
+                                    ? VendorLayout::parse(option.mid(prefix.size()))
+                                    : std::nullopt;
+            if (!layout) {
+                problem(at, QStringLiteral("error: \"%1\" is no layout this database knows "
+                                           "(format=t,l with t 1, 2 or 4 and l 0, 1 or 2; 1,1,c)")
+                                .arg(option));
+                return;
+            }
+            v.layout = layout->text();
+        }
+        Vendors.append(v);
     } else if (keyword.compare(QLatin1String("BEGIN-VENDOR"), Qt::CaseInsensitive) == 0) {
         if (!needs(2, 3, "BEGIN-VENDOR name")) return;
         if (!m_block.isEmpty())

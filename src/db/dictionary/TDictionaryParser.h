@@ -1,6 +1,6 @@
 #pragma once
 // Reads a dictionary file in the common text format of RADIUS dictionaries:
-//   VENDOR name number [options]
+//   VENDOR name number [format=t,l[,c]]   (the layout of its attributes)
 //   BEGIN-VENDOR name [options] ... END-VENDOR name
 //   ATTRIBUTE name number type [vendor] [flags]
 //   VALUE attribute-name value-name number

@@ -55,6 +55,12 @@ namespace Vendor {
 inline constexpr char Table[] = "VENDOR";
 inline constexpr char VendorId[] = "VendorID";
 inline constexpr char VendorName[] = "VendorName";
+// How the vendor's attributes are laid out inside Vendor-Specific: the sizes
+// of their type and length fields, then ",c" when a continuation byte
+// follows (a dictionary's "format=" option). Rows the console adds take the
+// column's default.
+inline constexpr char VendorFormat[] = "VendorFormat";
+inline constexpr char DefaultFormat[] = "1,1";
 }  // namespace Vendor
 
 namespace AttValue {
