@@ -42,9 +42,9 @@ bool TtyLine::open(QString* error)
 {
     close();
     // Non-blocking only for the open itself: a UART without carrier would
-    // otherwise hang here; O_NOFOLLOW so a link planted at the path is refused.
+    // otherwise hang here.
     const QByteArray path = QFile::encodeName(m_path);
-    int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+    int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         setError(error, m_path, errno);
         return false;
