@@ -116,6 +116,9 @@ inline constexpr ConfigValue TokenWeakKeys{F::TokenInitializer, "DEFAULTS", "Wea
 inline constexpr ConfigValue TokenFullChallenge{F::TokenInitializer, "DEFAULTS", "Full Challenge", K::Boolean, "1"};
 inline constexpr ConfigValue TokenDisplayId{F::TokenInitializer, "DEFAULTS", "Display ID", K::Boolean, "0"};
 inline constexpr ConfigValue TokenPowerOffPeriod{F::TokenInitializer, "DEFAULTS", "Power Off Period", K::String, "0"};
+// The PIN a new token starts with: a setting, so that a site replaces the
+// well-known built-in one.
+inline constexpr ConfigValue TokenInitialPin{F::TokenInitializer, "DEFAULTS", "Initial PIN", K::String, "59160374"};
 
 // The table itself.
 inline constexpr ConfigValue kAll[] = {
@@ -131,7 +134,7 @@ inline constexpr ConfigValue kAll[] = {
     TokenPort, TokenUseDefaults, TokenPinFeedback, TokenUserChangePin, TokenPinTries,
     TokenPinLength, TokenDisplayFormat, TokenTelephoneFormat, TokenLanguage,
     TokenNumberOfKeys, TokenRandomKeys, TokenWeakKeys, TokenFullChallenge, TokenDisplayId,
-    TokenPowerOffPeriod,
+    TokenPowerOffPeriod, TokenInitialPin,
 };
 
 // The forms that keep their position in the console key.

@@ -51,7 +51,8 @@ int LogDialogs::messageBox(QWidget*, const QString& text, const QString& caption
     case OkOnly: return Ok;
     case YesNo:
     case YesNoDefaultNo: return No;
-    case AbortRetryIgnore: return Abort;
+    case AbortRetryIgnore:
+    case AbortRetry: return Abort;
     default: return Cancel;
     }
 }

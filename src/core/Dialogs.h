@@ -13,7 +13,8 @@ public:
     enum Button { Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
     // YesNoDefaultNo: Yes and No with No as the default button, for questions
     // whose careless confirmation does harm.
-    enum Buttons { OkOnly, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore, YesNoDefaultNo };
+    enum Buttons { OkOnly, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore, YesNoDefaultNo,
+                   AbortRetry };
 
     virtual ~Dialogs() = default;
 

@@ -49,6 +49,9 @@ public:
     // The standard DES block function (bit 1 is the top bit of byte 0).
     static TDesBlock DesBlock(const TDesBlock& input, const TDesBlock& key, TDesDirection direction);
 
+    // One of the 4 weak or 12 semi-weak DES keys, parity bits ignored.
+    static bool IsWeakKey(const TDesBlock& key);
+
     // Formats the 8-digit hexadecimal text of a response for a display type.
     static QString FormatResult(const QString& hexText, TResultType type);
 

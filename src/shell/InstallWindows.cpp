@@ -8,13 +8,18 @@
 #include "InstallWindows.h"
 
 #include "ConsoleWindows.h"
+#include "TForm1.h"
 #include "TForm6.h"
 #include "TLogForm.h"
 #include "TNewAttFrm.h"
 #include "TNewPassFrm.h"
 #include "TPendingPasswordSettler.h"
 #include "TRadOEDM.h"
+#include "T_QCCom32.h"
+#include "TformPickCom.h"
 #include "Tsessionfrm.h"
+
+#include <QApplication>
 
 void installConsoleWindows(ConsoleWindows& windows)
 {
@@ -26,6 +31,10 @@ void installConsoleWindows(ConsoleWindows& windows)
         if (TRadOEDM* dm = TRadOEDM::instance()) TPendingPasswordSettler(dm->Hdbc1).Run(addDebugLine);
     };
     windows.users = RunUserAndNasWindow;
+    TForm6::TokenInitializer = [](TForm6& form, const QString& key, int options) {
+        RunTokenInitializer(&form, key, options, [&form](const QString& k, int o) { form.StoreTokenKey(k, o); });
+    };
+    T_QCCom32::PortChooser = [](int port) { return TformPickCom::Choose(port, QApplication::activeWindow()); };
     windows.logs = [](QWidget* owner) {
         if (TRadOEDM* dm = TRadOEDM::instance()) ShowLogViewer(owner, dm->Hdbc1);
     };

@@ -85,5 +85,13 @@ QByteArray desEcb(const QByteArray& key, const QByteArray& block, bool encrypt)
     return QByteArray(reinterpret_cast<const char*>(output), 8);
 }
 
+bool desIsWeakKey(const QByteArray& key)
+{
+    DES_cblock keyBlock;
+    std::copy(key.begin(), key.begin() + 8, keyBlock);
+    DES_set_odd_parity(&keyBlock);  // OpenSSL's table holds the keys with odd parity
+    return DES_is_weak_key(&keyBlock) == 1;
+}
+
 } // namespace OpenSslPeer
 #pragma GCC diagnostic pop

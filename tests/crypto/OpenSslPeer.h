@@ -15,6 +15,8 @@ QByteArray blowfishCbc(const QByteArray& key, const QByteArray& iv, const QByteA
 QByteArray blowfishCfb(const QByteArray& key, const QByteArray& iv, const QByteArray& data, bool encrypt);
 // key and block of 8 bytes.
 QByteArray desEcb(const QByteArray& key, const QByteArray& block, bool encrypt);
+// One of DES's weak or semi-weak keys, parity bits ignored.
+bool desIsWeakKey(const QByteArray& key);
 
 // data zero-padded to whole 8-byte blocks.
 QByteArray zeroPadded(QByteArray data);

@@ -4,7 +4,11 @@
 
 #include "ECryptError.h"
 #include "EConvertError.h"
+#include "RandomTokenKey.h"
 #include "TDescrypt.h"
+
+#include <QRegularExpression>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -173,3 +177,42 @@ TEST(Descrypt, ChallengeFillsTheBlockWithATerminatingZero)
 }
 
 } // namespace
+
+namespace {
+
+TEST(DesWeakKeys, AgreeWithOpenSslWhateverTheParityBits)
+{
+    std::mt19937 random(27);
+    const char* weak[] = {"0101010101010101", "FEFEFEFEFEFEFEFE", "1F1F1F1F0E0E0E0E", "E0E0E0E0F1F1F1F1",
+                          "01FE01FE01FE01FE", "FE01FE01FE01FE01", "1FE01FE00EF10EF1", "E01FE01FF10EF10E",
+                          "01E001E001F101F1", "E001E001F101F101", "1FFE1FFE0EFE0EFE", "FE1FFE1FFE0EFE0E",
+                          "011F011F010E010E", "1F011F010E010E01", "E0FEE0FEF1FEF1FE", "FEE0FEE0FEF1FEF1"};
+    for (const char* hex : weak) {
+        SCOPED_TRACE(hex);
+        QByteArray key = QByteArray::fromHex(hex);
+        for (char& b : key)
+            b = char(b ^ (random() & 1));  // either parity
+        EXPECT_TRUE(OpenSslPeer::desIsWeakKey(key));
+        EXPECT_TRUE(TDescrypt::IsWeakKey(block(key)));
+    }
+    for (int i = 0; i < 2000; ++i) {
+        QByteArray key = randomBytes(random, 8);
+        if (i % 2)  // near misses: a weak key with one byte changed
+            key = QByteArray::fromHex(weak[i % 16]), key[i % 8] = char(key[i % 8] ^ (2 << (i % 7)));
+        EXPECT_EQ(TDescrypt::IsWeakKey(block(key)), OpenSslPeer::desIsWeakKey(key)) << key.toHex().constData();
+    }
+}
+
+TEST(RandomTokenKey, SixteenUppercaseHexDigitsThatDiffer)
+{
+    QSet<QString> seen;
+    const QRegularExpression form(QStringLiteral("^[0-9A-F]{16}$"));
+    for (int i = 0; i < 50; ++i) {
+        const QString key = RandomTokenKey::generate();
+        EXPECT_TRUE(form.match(key).hasMatch()) << key.toStdString();
+        seen.insert(key);
+    }
+    EXPECT_EQ(seen.size(), 50);
+}
+
+}  // namespace

@@ -17,7 +17,8 @@ int ScriptedDialogs::messageBox(QWidget*, const QString& text, const QString& ca
     case YesNoCancel: return Yes;
     case YesNoDefaultNo: return No;
     case RetryCancel: return Retry;
-    case AbortRetryIgnore: return Abort;
+    case AbortRetryIgnore:
+    case AbortRetry: return Abort;
     default: return Ok;
     }
 }

@@ -31,6 +31,7 @@ int WidgetDialogs::messageBox(QWidget* parent, const QString& text, const QStrin
     case AbortRetryIgnore:
         map = {{QMessageBox::Abort, Abort}, {QMessageBox::Retry, Retry}, {QMessageBox::Ignore, Ignore}};
         break;
+    case AbortRetry: map = {{QMessageBox::Abort, Abort}, {QMessageBox::Retry, Retry}}; break;
     }
     QMessageBox::StandardButtons set;
     for (const Map& m : map) set |= m.qt;

@@ -1,0 +1,20 @@
+#include "ComPortMap.h"
+
+#include "Registry.h"
+
+QString ComPortMap::portName(int port) { return QStringLiteral("COM%1").arg(port); }
+
+QString ComPortMap::defaultDevice(int port) { return QStringLiteral("/dev/ttyS%1").arg(port - 1); }
+
+QString ComPortMap::device(const Registry& registry, int port)
+{
+    const auto v = registry.readValue(kRoot, QString::fromLatin1(kKey), portName(port));
+    if (v && v->isText() && !v->text.trimmed().isEmpty()) return v->text.trimmed();
+    return defaultDevice(port);
+}
+
+void ComPortMap::setDevice(Registry& registry, int port, const QString& device)
+{
+    registry.createKey(kRoot, QString::fromLatin1(kKey));
+    registry.writeValue(kRoot, QString::fromLatin1(kKey), portName(port), RegValue::string(device));
+}
