@@ -533,7 +533,9 @@ QByteArray RadiusAuthenticator::accept(Request& r, const QList<RadiusAttributeRo
         }
         if (row.vendor == RadiusSchema::StandardVendor) {
             if (bytes->size() > RadiusPacket::MaxValueSize) {
-                notSent(QStringLiteral("its value of %1 bytes is longer than %2").arg(bytes->size()).arg(RadiusPacket::MaxValueSize));
+                notSent(QStringLiteral("its value of %1 bytes is longer than %2")
+                            .arg(bytes->size())
+                            .arg(RadiusPacket::MaxValueSize));
                 continue;
             }
             response.add(quint8(row.encoding), *bytes);
@@ -545,7 +547,8 @@ QByteArray RadiusAuthenticator::accept(Request& r, const QList<RadiusAttributeRo
             continue;
         }
         QString why;
-        const QList<QByteArray> vsas = RadiusPacket::vendorSpecific(quint32(row.vendor), *layout, row.encoding, *bytes, &why);
+        const QList<QByteArray> vsas =
+            RadiusPacket::vendorSpecific(quint32(row.vendor), *layout, row.encoding, *bytes, &why);
         if (vsas.isEmpty()) notSent(why);
         for (const QByteArray& v : vsas) response.add(RadiusPacket::VendorSpecific, v);
     }

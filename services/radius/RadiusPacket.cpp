@@ -87,20 +87,6 @@ QByteArray RadiusPacket::value(quint8 type) const
     return a ? a->value : QByteArray();
 }
 
-void RadiusPacket::addVendor(quint32 vendorId, quint8 vendorType, const QByteArray& value)
-{
-    QByteArray v;
-    v.append(char((vendorId >> 24) & 0xFF));
-    v.append(char((vendorId >> 16) & 0xFF));
-    v.append(char((vendorId >> 8) & 0xFF));
-    v.append(char(vendorId & 0xFF));
-    const QByteArray sub = value.left(MaxValueSize - 6);
-    v.append(char(vendorType));
-    v.append(char(sub.size() + 2));
-    v.append(sub);
-    add(VendorSpecific, v);
-}
-
 namespace {
 constexpr int VendorIdSize = 4;
 constexpr quint8 MoreFragments = 0x80;

@@ -75,9 +75,7 @@ public:
     QByteArray value(quint8 type) const;  // empty when absent
     bool has(quint8 type) const { return find(type) != nullptr; }
     void add(quint8 type, const QByteArray& value) { attributes.append({type, value}); }
-    // A Vendor-Specific attribute (RFC 2865 5.26) with one sub-attribute.
-    void addVendor(quint32 vendorId, quint8 vendorType, const QByteArray& value);
-    // The Vendor-Specific values that carry one attribute of a vendor in its
+    // The Vendor-Specific values (RFC 2865 5.26) that carry one attribute of a vendor in its
     // layout: one, or with a continuation byte as many fragments as the value
     // needs. Nothing is cut: empty, with *why set, when it cannot be written.
     static QList<QByteArray> vendorSpecific(quint32 vendorId, const VendorLayout& layout, qint64 type,

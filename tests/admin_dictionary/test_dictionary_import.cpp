@@ -10,6 +10,16 @@
 namespace {
 using DictionaryImport = DictionaryFixture;
 
+// A dictionary file of the test's own in the work folder; its path.
+QString writeDictionary(const QString& name, const QByteArray& text)
+{
+    const QString file = TestEnv::workDir() + "/" + name;
+    QFile f(file);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+    return file;
+}
+
 TEST_P(DictionaryImport, AddsVendorsAttributesAndValuesOnceAndReportsWhatItSkipped)
 {
     const int b = highestAttId();
@@ -60,15 +70,11 @@ TEST_P(DictionaryImport, AddsVendorsAttributesAndValuesOnceAndReportsWhatItSkipp
 TEST_P(DictionaryImport, AttributesAlreadyThereInAnotherLetterCaseAreNotAddedAgain)
 {
     // The seed holds USER-NAME and SERVICE-TYPE with its named values.
-    const QString file = TestEnv::workDir() + "/standard.dict";
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("ATTRIBUTE User-Name 1 string\n"
-            "ATTRIBUTE Service-Type 6 integer\n"
-            "VALUE Service-Type Login-User 1\n"
-            "VALUE Service-Type Callback-Everything 77\n"
-            "VALUE Service-Type Something-Else 2\n");
-    f.close();
+    const QString file = writeDictionary("standard.dict", "ATTRIBUTE User-Name 1 string\n"
+                                                          "ATTRIBUTE Service-Type 6 integer\n"
+                                                          "VALUE Service-Type Login-User 1\n"
+                                                          "VALUE Service-Type Callback-Everything 77\n"
+                                                          "VALUE Service-Type Something-Else 2\n");
     const int b = highestAttId();
     TDictionaryImport import(Hdbc1);
     ASSERT_TRUE(import.Run(file));
@@ -87,23 +93,19 @@ TEST_P(DictionaryImport, VendorsKeepTheLayoutOfTheirAttributes)
 {
     // Telrad as an earlier import left it: with the plain layout.
     exec("INSERT INTO VENDOR (VendorID, VendorName) VALUES (5323, 'Telrad')");
-    const QString file = TestEnv::workDir() + "/layouts.dict";
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("VENDOR Lucent 4846 format=2,1\n"
-            "VENDOR USR 429 format=4,0\n"
-            "VENDOR Starent 8164 format=2,2\n"
-            "VENDOR WiMAX 24757 format=1,1,c\n"
-            "VENDOR Telrad 5323 format=1,1,c\n"
-            "VENDOR Plain 9301\n"
-            "VENDOR Odd 9302 format=3,1\n"
-            "VENDOR Wrapped 9303 format=2,1,c\n"
-            "BEGIN-VENDOR Lucent\n"
-            "ATTRIBUTE Lucent-ATM-Circuit-Name 262 string\n"
-            "END-VENDOR Lucent\n"
-            "ATTRIBUTE USR-Last-Number-Dialed-In-DNIS 0x00E8 string USR\n"
-            "ATTRIBUTE Plain-Big 300 string Plain\n");
-    f.close();
+    const QString file = writeDictionary("layouts.dict", "VENDOR Lucent 4846 format=2,1\n"
+                                                         "VENDOR USR 429 format=4,0\n"
+                                                         "VENDOR Starent 8164 format=2,2\n"
+                                                         "VENDOR WiMAX 24757 format=1,1,c\n"
+                                                         "VENDOR Telrad 5323 format=1,1,c\n"
+                                                         "VENDOR Plain 9301\n"
+                                                         "VENDOR Odd 9302 format=3,1\n"
+                                                         "VENDOR Wrapped 9303 format=2,1,c\n"
+                                                         "BEGIN-VENDOR Lucent\n"
+                                                         "ATTRIBUTE Lucent-ATM-Circuit-Name 262 string\n"
+                                                         "END-VENDOR Lucent\n"
+                                                         "ATTRIBUTE USR-Last-Number-Dialed-In-DNIS 0x00E8 string USR\n"
+                                                         "ATTRIBUTE Plain-Big 300 string Plain\n");
     TDictionaryImport import(Hdbc1);
     ASSERT_TRUE(import.Run(file)) << import.Report().Failure.toStdString();
     const struct {

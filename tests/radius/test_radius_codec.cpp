@@ -100,7 +100,9 @@ TEST(RadiusSecurity, RequestMessageAuthenticatorIsCheckedOverTheDatagram)
 TEST(RadiusPacket, EncodeDecodeRoundTripWithVendorAttribute)
 {
     RadiusPacket p = request();
-    p.addVendor(9, 1, "cisco-avpair");
+    QString why;
+    for (const QByteArray& v : RadiusPacket::vendorSpecific(9, VendorLayout(), 1, "cisco-avpair", &why))
+        p.add(RadiusPacket::VendorSpecific, v);
     const QByteArray wire = p.encode();
     RadiusPacket::DecodeError e;
     const auto back = RadiusPacket::decode(wire, 4096, &e);
