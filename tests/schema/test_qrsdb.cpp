@@ -215,8 +215,21 @@ TEST_F(SetupInstance, WrongModesOfAnExistingInstanceAreReportedAndSet)
     for (const char* f : {"/radius.db", "/radius.db-wal"})
         ASSERT_EQ(::chmod(QFile::encodeName(inst + f).constData(), 0644), 0);
 
+    // A user hive an older version shared with the services' group.
+    const QString userHive = inst + "/registry/HKCU.hive";
+    if (::geteuid() == 0) {
+        QDir().mkpath(inst + "/registry");
+        writeFile(userHive, "{}");
+        ASSERT_EQ(::chmod(QFile::encodeName(userHive).constData(), 0640), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(userHive).constData(), 0, 65534), 0);
+    }
+
     const ProcessRun r = setup();
     ASSERT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+    if (::geteuid() == 0) {
+        EXPECT_TRUE(r.out.contains(userHive + " had mode 640 ")) << r.out.toStdString();
+        EXPECT_EQ(modeOf(userHive), "600 root root");
+    }
     EXPECT_TRUE(r.out.contains(inst + " had mode 755 ")) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(inst + "/radius.db had mode 644 ")) << r.out.toStdString();
     EXPECT_EQ(modeOf(inst), instanceMode());
