@@ -8,7 +8,9 @@
 #   - the SQLite RADIUS database radius.db in it, created and seeded,
 #   - the unixODBC data source "RADIUSAccess" for that database, added only
 #     when no data source of that name exists (for root a system data source,
-#     which the services find as well),
+#     which the services find as well); one that names a database file that is
+#     gone (a removed instance's) is repointed, one that names another database
+#     is left with a warning,
 #   - the default files blocked.txt (empty) and nonattr.txt, when missing.
 #   - the modes of the database (with its WAL and journal files), the registry
 #     and the logs: for root open to the services' account and root's group
