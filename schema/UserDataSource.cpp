@@ -2,10 +2,14 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
 #include <odbcinst.h>
+
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace {
 const char* const kIni = "odbc.ini";
@@ -42,6 +46,15 @@ QString installerError()
     return QStringLiteral("the ODBC installer gave no reason");
 }
 
+// A database file that is certainly gone (its folder with it, say); one that
+// cannot be looked at (another account's folder) is taken as still there.
+bool fileIsGone(const QString& path)
+{
+    if (!QFileInfo(path).isAbsolute()) return false;
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
 QString samePathForm(const QString& p)
 {
     const QFileInfo fi(p);
@@ -74,20 +87,30 @@ UserDataSource::Outcome UserDataSource::ensure(const QString& name, const QList<
     for (const auto& kv : keys)
         if (kv.first.compare(QLatin1String("Database"), Qt::CaseInsensitive) == 0) wantedDb = kv.second;
 
+    QString replaced;
     if (exists(name)) {
         const QString current = value(name, QStringLiteral("Database"));
         if (!wantedDb.isEmpty() && !current.isEmpty() && samePathForm(current) == samePathForm(wantedDb)) {
             if (message) *message = QStringLiteral("Data source \"%1\" is already set up.").arg(name);
             return Outcome::AlreadyPresent;
         }
-        if (message)
-            *message = QStringLiteral("Data source \"%1\" already exists and points to %2; it was left unchanged.")
-                           .arg(name, current.isEmpty() ? QStringLiteral("another database") : current);
-        return Outcome::PointsElsewhere;
+        // Left from an instance that was removed: nothing uses it any more,
+        // and every program of this one would fail to connect through it.
+        if (current.isEmpty() || !fileIsGone(current)) {
+            if (message)
+                *message = QStringLiteral("Data source \"%1\" already exists and points to %2, not to %3; it was left "
+                                          "unchanged, so the console and the services use %2. Rename or remove that "
+                                          "data source and run the set-up again to use %3.")
+                               .arg(name, current.isEmpty() ? QStringLiteral("another database") : current, wantedDb);
+            return Outcome::PointsElsewhere;
+        }
+        replaced = current;
     }
 
     ConfigMode mode(ODBC_USER_DSN);
     const QByteArray section = name.toUtf8();
+    // Nothing of the old section's keys is kept.
+    if (!replaced.isEmpty()) SQLWritePrivateProfileString(section.constData(), nullptr, nullptr, kIni);
     for (const auto& kv : keys) {
         if (!SQLWritePrivateProfileString(section.constData(), kv.first.toUtf8().constData(),
                                           kv.second.toUtf8().constData(), kIni)) {
@@ -98,6 +121,10 @@ UserDataSource::Outcome UserDataSource::ensure(const QString& name, const QList<
             return Outcome::Failed;
         }
     }
-    if (message) *message = QStringLiteral("Data source \"%1\" registered for %2.").arg(name, wantedDb);
-    return Outcome::Added;
+    if (message)
+        *message = replaced.isEmpty()
+                       ? QStringLiteral("Data source \"%1\" registered for %2.").arg(name, wantedDb)
+                       : QStringLiteral("Data source \"%1\" pointed to %2, which no longer exists; it now points to %3.")
+                             .arg(name, replaced, wantedDb);
+    return replaced.isEmpty() ? Outcome::Added : Outcome::Repointed;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Registers a unixODBC user data source without disturbing the ones the user
 // already has: the section is only written when no data source of that name
-// exists (user or system); one that exists is left exactly as it is.
+// exists (user or system); one that exists is left exactly as it is, unless
+// the database file it names is gone (its instance was removed).
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -12,6 +13,7 @@ public:
         Added,            // the section was written
         AlreadyPresent,   // it exists and names the same database
         PointsElsewhere,  // it exists and names another database: left unchanged
+        Repointed,        // it named a database file that is gone: now this one
         Failed,
     };
 

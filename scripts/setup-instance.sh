@@ -8,11 +8,14 @@
 #   - the SQLite RADIUS database radius.db in it, created and seeded,
 #   - the unixODBC data source "RADIUSAccess" for that database, added only
 #     when no data source of that name exists (for root a system data source,
-#     which the services find as well),
+#     which the services find as well); one that names a database file that is
+#     gone (a removed instance's) is repointed, one that names another database
+#     is left with a warning,
 #   - the default files blocked.txt (empty) and nonattr.txt, when missing.
 #   - the modes of the database (with its WAL and journal files), the registry
 #     and the logs: for root open to the services' account and root's group
-#     and to nobody else; otherwise the owner's alone. A mode that differs is
+#     and to nobody else (the console's own hives HKCU and HKCR root's alone);
+#     otherwise the owner's alone. A mode that differs is
 #     reported and set; a file owned by anyone else is refused.
 # Safe to run again: what exists is left as it is.
 # usage: setup-instance.sh BIN_DIR
@@ -77,6 +80,8 @@ share() {
     keep "$inst" 1770 root "$account"
     keep "$inst/registry" 750 root "$account"
     keep "$inst/registry/HKLM.hive" 640 root "$account"
+    # The console's own hives are root's alone.
+    for f in "$inst/registry/HKCU.hive" "$inst/registry/HKCR.hive"; do keep "$f" 600 root root; done
     for f in "$db" "$db-wal" "$db-shm" "$db-journal"; do keep "$f" 660 "$account" root; done
     for f in "$inst/authsvc.log" "$inst/acctsvc.log"; do keep "$f" 660 root "$account"; done
   else

@@ -42,6 +42,8 @@ public:
     qint64 pid() const { return m_process->processId(); }
     bool signedOn() const { return m_channel != nullptr; }
     bool isAlive() const { return m_process->state() != QProcess::NotRunning; }
+    // The program itself, or a process it started.
+    bool isOwnProcess(qint64 pid) const { return isAlive() && isSelfOrDescendant(pid, m_process->processId()); }
 
     // A registration is honoured only from the program itself (or a process
     // it started) presenting the token it was started with.

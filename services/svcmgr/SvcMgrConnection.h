@@ -46,6 +46,7 @@ public:
 
     Kind kind = Unbound;
     QString serviceName;    // Service and ServiceProgram
+    QString fromProgramOf;  // the service whose running program made the connection, if any
     quint64 serviceId = 0;  // the service a Service handle was opened on
     quint32 granted = 0;    // access granted when the handle was opened
     bool busy = false;      // a request is being answered

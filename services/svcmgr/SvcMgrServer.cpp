@@ -46,6 +46,13 @@ bool validServiceName(const QString& name)
     return !name.isEmpty() && name.size() <= 256 && !name.contains(QLatin1Char('/'))
            && !name.contains(QLatin1Char('\\')) && LogText::printable(name) == name;
 }
+
+// Display names are shown by every client (qrssc, the console): no line
+// breaks or terminal escapes.
+bool validDisplayName(const QString& name)
+{
+    return !name.isEmpty() && name.size() <= 256 && LogText::printable(name) == name;
+}
 }  // namespace
 
 SvcMgrServer::SvcMgrServer(QObject* parent)
@@ -143,9 +150,14 @@ void SvcMgrServer::onNewConnection(int fd)
     }
     // Caps in all and per account (root's own tools excepted), so no account
     // can take the manager's descriptors or memory from the others.
-    const int ofAccount = int(std::count_if(m_connections.cbegin(), m_connections.cend(),
-                                            [c](const QPointer<SvcMgrConnection>& o) { return o && o->uid() == c->uid(); }));
-    if (m_connections.size() >= m_maxConnections || (c->uid() != 0 && ofAccount >= MaxConnectionsPerAccount)) {
+    for (auto it = m_runs.cbegin(); it != m_runs.cend(); ++it)
+        if (it->runner->isOwnProcess(c->pid())) c->fromProgramOf = it.key();
+    const auto alikeTo = [c](const QPointer<SvcMgrConnection>& o) {
+        return o && o->uid() == c->uid() && o->fromProgramOf == c->fromProgramOf;
+    };
+    const int alike = int(std::count_if(m_connections.cbegin(), m_connections.cend(), alikeTo));
+    const int cap = c->fromProgramOf.isEmpty() ? MaxConnectionsPerAccount : MaxConnectionsPerProgram;
+    if (m_connections.size() >= m_maxConnections || (c->uid() != 0 && alike >= cap)) {
         if (!m_refusedConnections++)
             log(QStringLiteral("refused a connection from uid %1: too many connections").arg(c->uid()));
         c->deleteLater();
@@ -228,7 +240,9 @@ void SvcMgrServer::handle(SvcMgrConnection* c, const QJsonObject& msg, Reply rep
             return reply(ScmMessage::failure(SysErr::AccessDenied,
                                              QStringLiteral("Only an administrator may pass start arguments")));
         for (const QString& a : args) {
-            const QString bare = a.mid(a.startsWith(QLatin1Char('-')) || a.startsWith(QLatin1Char('/')) ? 1 : 0);
+            // "--remove" is "-remove" to the program's own option parsing.
+            QString bare = a;
+            while (bare.startsWith(QLatin1Char('-')) || bare.startsWith(QLatin1Char('/'))) bare.remove(0, 1);
             if (bare.compare(QLatin1String("install"), Qt::CaseInsensitive) == 0
                 || bare.compare(QLatin1String("remove"), Qt::CaseInsensitive) == 0
                 || bare.compare(QLatin1String("debug"), Qt::CaseInsensitive) == 0)
@@ -301,7 +315,8 @@ void SvcMgrServer::createService(SvcMgrConnection* c, const QJsonObject& msg, co
     e.serviceType = ScmMessage::u32(msg, QStringLiteral("serviceType"));
     e.startType = ScmMessage::u32(msg, QStringLiteral("startType"));
     e.errorControl = ScmMessage::u32(msg, QStringLiteral("errorControl"), Scm::ErrorNormal);
-    if (!validServiceName(e.name)) return reply(ScmMessage::failure(SysErr::InvalidParameter));
+    if (!validServiceName(e.name) || !validDisplayName(e.displayName))
+        return reply(ScmMessage::failure(SysErr::InvalidParameter));
     if (e.binaryPathName.trimmed().isEmpty() || e.serviceType != Scm::ServiceWin32OwnProcess
         || e.startType < Scm::AutoStart || e.startType > Scm::Disabled || e.errorControl > 3)
         return reply(ScmMessage::failure(SysErr::InvalidParameter));
@@ -420,7 +435,7 @@ void SvcMgrServer::changeConfig(SvcMgrConnection* c, ServiceEntry& e, const QJso
     if (text("displayName").isString()) {
         const QString d = text("displayName").toString();
         ServiceEntry* other = m_db.findByDisplayName(d);
-        if (d.isEmpty()) return reply(ScmMessage::failure(SysErr::InvalidParameter));
+        if (!validDisplayName(d)) return reply(ScmMessage::failure(SysErr::InvalidParameter));
         if (other && other != &e) return reply(ScmMessage::failure(SysErr::DuplicateServiceName));
         e.displayName = d;
     }

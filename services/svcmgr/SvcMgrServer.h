@@ -70,6 +70,10 @@ private:
 
     static constexpr int MaxConnections = 512;
     static constexpr int MaxConnectionsPerAccount = 32;
+    // A running service program's own connections (its sign-on among them)
+    // count apart from its account's, so that account cannot keep it from
+    // starting; a program has few.
+    static constexpr int MaxConnectionsPerProgram = 4;
     static constexpr qint64 MaxLogBytes = 4 << 20;
     static constexpr int MaxLogLineChars = 2048;
 

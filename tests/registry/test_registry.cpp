@@ -288,6 +288,39 @@ TEST_F(RegistryTest, HivesAreOwnerOnlyInAnOwnerOnlyFolder)
     EXPECT_TRUE(strayFiles(dir + "/registry").isEmpty());
 }
 
+// The services' group reads the machine hive; the console's own settings
+// (window positions, filters, token defaults) stay its owner's.
+TEST_F(RegistryTest, OnlyTheMachineHiveIsSharedWithTheFoldersGroup)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the folder another group";
+    const gid_t shared = 65534;
+    const QString folder = dir + "/registry";
+    QDir().mkpath(folder);
+    ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 0, shared), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0750), 0);
+    // A user hive an older version shared keeps no share after its next write.
+    Registry reg(folder);
+    reg.createKey(RegRoot::CurrentUser, "SOFTWARE");
+    ASSERT_EQ(::chown(QFile::encodeName(reg.hiveFile(RegRoot::CurrentUser)).constData(), 0, shared), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(reg.hiveFile(RegRoot::CurrentUser)).constData(), 0640), 0);
+
+    struct Case {
+        RegRoot root;
+        mode_t mode;
+        bool groupShared;
+    };
+    for (const Case& c : {Case{HKLM, 0640, true}, Case{RegRoot::CurrentUser, 0600, false},
+                          Case{RegRoot::ClassesRoot, 0600, false}}) {
+        SCOPED_TRACE(regRootName(c.root).toStdString());
+        reg.createKey(c.root, "SOFTWARE\\Quillmarsh");
+        const QString file = reg.hiveFile(c.root);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        EXPECT_EQ(st.st_gid == shared, c.groupShared);
+    }
+}
+
 TEST_F(RegistryTest, AFolderThatCannotBeMadeGivesAnErrorNamingIt)
 {
     writeFile(dir + "/plainfile", "x");

@@ -215,8 +215,21 @@ TEST_F(SetupInstance, WrongModesOfAnExistingInstanceAreReportedAndSet)
     for (const char* f : {"/radius.db", "/radius.db-wal"})
         ASSERT_EQ(::chmod(QFile::encodeName(inst + f).constData(), 0644), 0);
 
+    // A user hive an older version shared with the services' group.
+    const QString userHive = inst + "/registry/HKCU.hive";
+    if (::geteuid() == 0) {
+        QDir().mkpath(inst + "/registry");
+        writeFile(userHive, "{}");
+        ASSERT_EQ(::chmod(QFile::encodeName(userHive).constData(), 0640), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(userHive).constData(), 0, 65534), 0);
+    }
+
     const ProcessRun r = setup();
     ASSERT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+    if (::geteuid() == 0) {
+        EXPECT_TRUE(r.out.contains(userHive + " had mode 640 ")) << r.out.toStdString();
+        EXPECT_EQ(modeOf(userHive), "600 root root");
+    }
     EXPECT_TRUE(r.out.contains(inst + " had mode 755 ")) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(inst + "/radius.db had mode 644 ")) << r.out.toStdString();
     EXPECT_EQ(modeOf(inst), instanceMode());
@@ -257,7 +270,60 @@ TEST_F(SetupInstance, LeavesADataSourceThatPointsElsewhere)
 
     const ProcessRun r = setup();
     ASSERT_EQ(r.rc, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.out.contains("points to production")) << r.out.toStdString();
+    EXPECT_TRUE(r.err.contains("points to production")) << r.err.toStdString();
     EXPECT_EQ(readAll(root + "/odbc.ini"), mine);
     EXPECT_TRUE(QFileInfo::exists(root + "/instance/radius.db"));
+}
+
+// A data source left by an instance set up earlier: one whose database is
+// still there is another instance's and stays; one whose database file is
+// gone would only make every program fail to connect, and is made this one's.
+TEST_F(SetupInstance, ADataSourceOfAnotherInstanceIsNamedOrRepointedWhenItsDatabaseIsGone)
+{
+    QString driver;
+    {
+        QProcess p;
+        p.start("bash", {TestEnv::sourceDir() + "/scripts/odbc-drivers.sh"});
+        ASSERT_TRUE(p.waitForFinished(20000));
+        bool sqlite = false;
+        for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+            if (line.startsWith('[')) sqlite = line == "[SQLite3]";
+            if (sqlite && line.startsWith("Driver=")) driver = QString::fromUtf8(line.mid(7));
+        }
+        ASSERT_FALSE(driver.isEmpty());
+    }
+    const QString mine = root + "/instance/radius.db";
+    struct Case {
+        const char* label;
+        QString database;
+        bool repointed;
+        QString said;
+    };
+    QDir().mkpath(root + "/kept");
+    writeFile(root + "/kept/radius.db", QByteArray());
+    const QList<Case> cases = {
+        {"another instance's database", root + "/kept/radius.db", false,
+         QString("qrsdb: warning: Data source \"RADIUSAccess\" already exists and points to %1, not to %2; it was "
+                 "left unchanged, so the console and the services use %1.").arg(root + "/kept/radius.db", mine)},
+        {"a removed instance's database", root + "/removed/radius.db", true,
+         QString("Data source \"RADIUSAccess\" pointed to %1, which no longer exists; it now points to %2.")
+             .arg(root + "/removed/radius.db", mine)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const QByteArray before = "[RADIUSAccess]\nDriver=" + driver.toUtf8() + "\nDatabase=" + c.database.toUtf8()
+                                  + "\nStale=kept\n";
+        writeFile(root + "/odbc.ini", before);
+        const ProcessRun r = setup();
+        ASSERT_EQ(r.rc, 0) << r.out.toStdString() << r.err.toStdString();
+        EXPECT_TRUE((c.repointed ? r.out : r.err).contains(c.said)) << r.out.toStdString() << r.err.toStdString();
+        const QByteArray after = readAll(root + "/odbc.ini");
+        if (c.repointed) {
+            EXPECT_TRUE(after.contains("Database=" + mine.toUtf8())) << after.toStdString();
+            EXPECT_FALSE(after.contains("Stale=kept")) << after.toStdString();
+            EXPECT_TRUE(after.contains("JournalMode=WAL")) << after.toStdString();
+        } else {
+            EXPECT_EQ(after, before);
+        }
+    }
 }

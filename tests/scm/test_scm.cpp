@@ -296,6 +296,47 @@ TEST_F(ScmTest, ClientErrorsCarryThePlatformCodes)
     }
 }
 
+// Whoever may change the configuration must not make qrssc or the console
+// print line breaks or terminal escapes.
+TEST_F(ScmTest, DisplayNamesHoldNoControlCharacters)
+{
+    ASSERT_TRUE(mgr.installTestService(QStringLiteral("Named")));
+    const QString testsvc = SvcMgrHarness::bin(QStringLiteral("qrs-testsvc"));
+    struct Case {
+        const char* label;
+        QString name;
+        bool accepted;
+    };
+    const QList<Case> cases = {
+        {"plain", QStringLiteral("A Plain Name"), true},
+        {"accented", QStringLiteral("Dienst f\u00fcr \u00c9t\u00e9"), true},
+        {"line break", QStringLiteral("Two\nLines"), false},
+        {"carriage return", QStringLiteral("Back\rOver"), false},
+        {"escape", QStringLiteral("Clear\x1b[2J"), false},
+        {"tab", QStringLiteral("Tab\there"), false},
+        {"delete", QStringLiteral("Del\x7f"), false},
+        {"C1 control", QStringLiteral("Csi\u009b2J"), false},
+        {"line separator", QStringLiteral("Line\u2028Sep"), false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ProcResult r = mgr.qrssc({QStringLiteral("config"), QStringLiteral("Named"), QStringLiteral("DisplayName="), c.name});
+        EXPECT_EQ(r.exitCode == 0, c.accepted) << show(r);
+        if (!c.accepted) {
+            EXPECT_TRUE(r.err.contains(QStringLiteral("ChangeServiceConfig FAILED 87:"))) << show(r);
+        }
+        r = mgr.qrssc({QStringLiteral("create"), QStringLiteral("Created%1").arg(++n), QStringLiteral("binPath="), testsvc,
+                       QStringLiteral("DisplayName="), c.name + QStringLiteral(" too")});
+        EXPECT_EQ(r.exitCode == 0, c.accepted) << show(r);
+        if (!c.accepted) {
+            EXPECT_TRUE(r.err.contains(QStringLiteral("CreateService FAILED 87:"))) << show(r);
+        }
+    }
+    EXPECT_TRUE(mgr.qrssc({QStringLiteral("qc"), QStringLiteral("Named")})
+                    .out.contains(QStringLiteral("DISPLAY_NAME       : Dienst f\u00fcr \u00c9t\u00e9\n")));
+}
+
 TEST_F(ScmTest, SdsetReplacesTheListAndSdshowPrintsItBack)
 {
     ASSERT_TRUE(mgr.installTestService(QStringLiteral("Acl")));

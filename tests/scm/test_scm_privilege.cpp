@@ -11,10 +11,12 @@
 #include "LastError.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QLocalSocket>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
@@ -158,7 +160,8 @@ TEST_F(PrivilegeTest, StartArgumentsNeverRemoveOrInstall)
     mgr.setUdpPort(true, SvcMgrHarness::freeUdpPort());
     ASSERT_EQ(mgr.run(QStringLiteral("authsvc"), {QStringLiteral("-install")}).exitCode, 0);
     // Root may pass arguments, but none that turn the service into its installer.
-    for (const QString& arg : {QStringLiteral("-remove"), QStringLiteral("-install"), QStringLiteral("/DEBUG")}) {
+    for (const QString& arg : {QStringLiteral("-remove"), QStringLiteral("--remove"), QStringLiteral("-install"),
+                               QStringLiteral("/DEBUG"), QStringLiteral("--/debug")}) {
         const ProcResult r = mgr.qrssc({QStringLiteral("start"), Auth, arg});
         EXPECT_TRUE(r.err.contains(QStringLiteral("StartService FAILED 87:"))) << show(r);
         EXPECT_TRUE(r.err.contains(QStringLiteral("A service takes no %1 argument").arg(arg))) << show(r);
@@ -270,6 +273,41 @@ TEST(ScmLimits, RunningOutOfFilesNeverStopsTheManagerListening)
     const ProcResult r = mgr.qrssc({QStringLiteral("create"), QStringLiteral("After"), QStringLiteral("binPath="),
                                     SvcMgrHarness::bin(QStringLiteral("qrs-testsvc"))});
     EXPECT_EQ(r.exitCode, 0) << show(r);
+}
+
+// The services' account holding all the connections it may have cannot keep
+// a service of that account from signing on; its own next one is refused.
+TEST_F(PrivilegeTest, AServicesOwnConnectionsCountApartFromItsAccounts)
+{
+    QString reason;
+    const QString services = SvcMgrHarness::servicesAccount(&reason);
+    if (::geteuid() != 0 || services.isEmpty()) GTEST_SKIP() << root(reason).toStdString();
+    const QString acct = QStringLiteral("RADIUS Accounting");
+    mgr.setUdpPort(false, SvcMgrHarness::freeUdpPort());
+    ASSERT_EQ(mgr.run(QStringLiteral("acctsvc"), {QStringLiteral("-install")}).exitCode, 0);
+    const QString hold = QStringLiteral(
+        "import socket, sys, time\n"
+        "held = []\n"
+        "for _ in range(40):\n"
+        "    s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM); s.connect(sys.argv[1]); held.append(s)\n"
+        "print('held', flush=True)\n"
+        "time.sleep(30)\n");
+    QProcess holder;
+    holder.start(QStringLiteral("runuser"), {QStringLiteral("-u"), services, QStringLiteral("--"),
+                                             QStringLiteral("/usr/bin/python3"), QStringLiteral("-c"), hold,
+                                             mgr.socketPath()});
+    ASSERT_TRUE(holder.waitForReadyRead(10000)) << holder.readAllStandardError().toStdString();
+    const QString refused = QStringLiteral("refused a connection from uid %1: too many connections").arg(uidOf(services));
+    QElapsedTimer t;
+    t.start();
+    while (!mgr.readFile(QStringLiteral("svcmgr.log")).contains(refused) && t.elapsed() < 5000) QThread::msleep(25);
+    ASSERT_TRUE(mgr.readFile(QStringLiteral("svcmgr.log")).contains(refused));
+
+    const ProcResult r = mgr.qrssc({QStringLiteral("start"), acct});
+    EXPECT_EQ(r.exitCode, 0) << show(r);
+    EXPECT_TRUE(mgr.waitForState(acct, Scm::Running));
+    holder.kill();
+    holder.waitForFinished(5000);
 }
 
 TEST_F(PrivilegeTest, AConnectionHoldsNeitherHugeRequestsNorEndlessQueues)

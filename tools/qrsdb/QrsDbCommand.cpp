@@ -201,6 +201,11 @@ int QrsDbCommand::registerDsn(const QStringList& args)
         err_ << "qrsdb: " << message << "\n";
         return 1;
     }
+    // Not an error, but the programs of this instance will not use its database.
+    if (outcome == UserDataSource::Outcome::PointsElsewhere) {
+        err_ << "qrsdb: warning: " << message << "\n";
+        return 0;
+    }
     out_ << message << "\n";
     return 0;
 }

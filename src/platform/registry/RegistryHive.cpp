@@ -354,11 +354,12 @@ void RegistryHive::replaceFile(const QByteArray& data) const
         p += n;
         left -= n;
     }
-    // The new file keeps the group the hive is shared with (the services read
-    // the machine hive), never more than group read.
+    // The machine hive keeps the group it is shared with (the services read
+    // it), never more than group read; the console's own hives are its alone.
     struct stat st;
     mode_t mode = 0600;
-    if (::stat(native(m_file).constData(), &st) == 0 || ::stat(native(m_dir).constData(), &st) == 0) {
+    if (m_root == RegRoot::LocalMachine
+        && (::stat(native(m_file).constData(), &st) == 0 || ::stat(native(m_dir).constData(), &st) == 0)) {
         if ((st.st_mode & S_IRGRP) && st.st_gid != ::getegid() && ::fchown(fd, uid_t(-1), st.st_gid) == 0)
             mode = 0640;
     }
