@@ -1,15 +1,13 @@
 #include "TPagingLibrary.h"
 
+#include "PowerPage.h"
+
 #include <QCoreApplication>
 
 #include <cstring>
 #include <dlfcn.h>
 
 namespace {
-using PowerPageFn = int (*)(const char*, const char*, const char*, const char*, const char*, const char*,
-                            const char*, const char*, const char*, char*, const char*, const char*,
-                            const char*, const char*);
-
 struct Library {
     void* handle;
     ~Library()
@@ -36,7 +34,7 @@ TPagingLibrary::Result TPagingLibrary::Send(const QString& libraryPath, const Pa
         r.detail = QString::fromLocal8Bit(::dlerror());
         return r;
     }
-    auto entry = reinterpret_cast<PowerPageFn>(::dlsym(lib.handle, "PowerPage"));
+    auto entry = reinterpret_cast<PowerPageFn>(::dlsym(lib.handle, POWERPAGE_ENTRY));
     if (!entry) {
         r.outcome = Outcome::NoEntry;
         r.detail = QStringLiteral("The paging library has no entry point PowerPage");
@@ -49,7 +47,7 @@ TPagingLibrary::Result TPagingLibrary::Send(const QString& libraryPath, const Pa
                      a9 = page.logFile.toLocal8Bit(), a11 = page.title.toLocal8Bit(),
                      a12 = page.status.toLocal8Bit(), a13 = page.hint.toLocal8Bit(), a14 = page.flag.toLocal8Bit();
     // One byte more than the library is told of, so its text always ends.
-    char error[ErrorBufferSize + 1] = {};
+    char error[POWERPAGE_ERROR_SIZE + 1] = {};
     const int rc = entry(a1.constData(), a2.constData(), a3.constData(), a4.constData(), a5.constData(),
                          a6.constData(), a7.constData(), a8.constData(), a9.constData(), error, a11.constData(),
                          a12.constData(), a13.constData(), a14.constData());
@@ -58,7 +56,7 @@ TPagingLibrary::Result TPagingLibrary::Send(const QString& libraryPath, const Pa
         return r;
     }
     r.outcome = Outcome::Failed;
-    r.detail = QString::fromLocal8Bit(error, int(::strnlen(error, ErrorBufferSize)));
+    r.detail = QString::fromLocal8Bit(error, int(::strnlen(error, POWERPAGE_ERROR_SIZE)));
     return r;
 }
 

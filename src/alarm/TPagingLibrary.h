@@ -9,7 +9,6 @@ class TPagingLibrary {
 public:
     // The file name looked for beside the program.
     static constexpr const char* FileName = "libpowerp32.so";
-    static constexpr int ErrorBufferSize = 255;
 
     struct Page {
         QString commPort, baudRate, initString, dialString, serviceNumber, pagerNumber;

@@ -6,6 +6,9 @@
 #include "Clock.h"
 #include "ConfigValues.h"
 #include "ManagerTest.h"
+#include "ModemSimulator.h"
+#include "Registry.h"
+#include "SerialPortMap.h"
 #include "ScriptedDialogs.h"
 #include "ScriptedSmtpPeer.h"
 #include "ServiceContract.h"
@@ -338,6 +341,23 @@ TEST_F(BlockIPWindow, PagerTestReportsTheLibrarysOutcome)
         EXPECT_EQ(dialogs.shown()[0].text, c.text);
         EXPECT_EQ(dialogs.shown()[0].caption, "Pager Error");
     }
+
+    // Our own library, with the modem on a pseudo-terminal.
+    ModemSimulator modem;
+    Registry().createKey(RegRoot::LocalMachine, QString::fromLatin1(SerialPortMap::KeyPath));
+    Registry().writeValue(RegRoot::LocalMachine, QString::fromLatin1(SerialPortMap::KeyPath), QStringLiteral("COM2"),
+                          RegValue::string(QString::fromStdString(modem.slavePath())));
+    f.PagingLibraryPath = TestEnv::binDir() + QStringLiteral("/libpowerp32.so");
+    f.CommPortEdit->setCurrentIndex(1);
+    f.BaudComboBox->setCurrentIndex(1);
+    f.PagerSrvEdit->setText("555-0100");
+    f.PagerNumEdit->setText("4711");
+    dialogs.clear();
+    f.TestPagerButton->click();
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(dialogs.shown()[0].text, "Page Message Sent OK");
+    EXPECT_EQ(dialogs.shown()[0].caption, "Pager Test");
+    EXPECT_EQ(modem.record().messages, std::vector<std::string>{"RADIUS Server Alert, Attack Active!"});
 }
 
 TEST_F(BlockIPWindow, TestMailThroughARealServerAndARefusingOne)
