@@ -8,6 +8,7 @@
 #include "InstallWindows.h"
 
 #include "ConsoleWindows.h"
+#include "TBlockIPForm.h"
 #include "TForm1.h"
 #include "TForm6.h"
 #include "TLogForm.h"
@@ -40,6 +41,12 @@ void installConsoleWindows(ConsoleWindows& windows)
     };
     windows.attributes = [](QWidget* owner) {
         if (TRadOEDM* dm = TRadOEDM::instance()) RunAttributesWindow(owner, dm->Hdbc1);
+    };
+    windows.authSettings = [](QWidget* owner, ConsoleWindows::AuthSettingsPage page) {
+        using P = ConsoleWindows::AuthSettingsPage;
+        ShowAuthSettingsWindow(owner, page == P::BlockedIP              ? TBlockIPForm::BlockedIPPage
+                                      : page == P::AttackCheckFrequency ? TBlockIPForm::AttackCheckPage
+                                                                        : TBlockIPForm::ServicePage);
     };
     windows.accounting = [](QWidget* owner, ConsoleWindows::AccountingPage page) {
         if (TRadOEDM* dm = TRadOEDM::instance())

@@ -1,8 +1,21 @@
 #include "ScriptedSmtpPeer.h"
 
+#include <QCoreApplication>
+
+quint16 ScriptedSmtpPeer::freeLowPort()
+{
+    static int next = 20000 + int(QCoreApplication::applicationPid() % 10000);
+    for (int tries = 0; tries < 2000; ++tries) {
+        next = next + 7 < 32768 ? next + 7 : 20000 + next % 7;
+        QTcpServer probe;
+        if (probe.listen(QHostAddress::LocalHost, quint16(next))) return quint16(next);
+    }
+    return 0;
+}
+
 ScriptedSmtpPeer::ScriptedSmtpPeer()
 {
-    m_server.listen(QHostAddress::LocalHost, 0);
+    m_server.listen(QHostAddress::LocalHost, freeLowPort());
     connect(&m_server, &QTcpServer::newConnection, this, [this] {
         m_conn = m_server.nextPendingConnection();
         if (!greeting.isEmpty()) m_conn->write(greeting);

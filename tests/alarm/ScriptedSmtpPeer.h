@@ -15,6 +15,9 @@ class ScriptedSmtpPeer : public QObject {
 public:
     ScriptedSmtpPeer();
     quint16 port() const { return m_server.serverPort(); }
+    // A free loopback TCP port below 32768, the most the settings window's
+    // port field holds.
+    static quint16 freeLowPort();
 
     // Sent on connection; empty: nothing (a stalled server).
     QByteArray greeting = "220 peer ready\r\n";

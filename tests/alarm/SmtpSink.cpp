@@ -1,5 +1,6 @@
 #include "SmtpSink.h"
 
+#include "ScriptedSmtpPeer.h"
 #include "TestEnv.h"
 
 #include <QCoreApplication>
@@ -21,11 +22,7 @@ SmtpSink::~SmtpSink()
 
 bool SmtpSink::start(QString* error)
 {
-    {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        m_port = probe.serverPort();
-    }
+    m_port = ScriptedSmtpPeer::freeLowPort();
     m_server.setProgram(QStringLiteral("/usr/bin/python3"));
     m_server.setArguments({TestEnv::sourceDir() + QStringLiteral("/tests/alarm/smtp_sink.py"),
                            QString::number(m_port), m_dir.path()});

@@ -1,0 +1,42 @@
+#pragma once
+// What a service settings window does with its service, apart from the
+// window: open it (with the message for a refused or missing service), start,
+// stop, debug-start, change the start type, and restart it after a settings
+// change. Every pause goes through the Clock.
+#include <QString>
+#include <memory>
+
+class TServiceManager;
+
+class TSettingsService {
+public:
+    explicit TSettingsService(const QString& serviceName);
+    virtual ~TSettingsService();
+
+    struct Opened {
+        bool ok = false;
+        QString text, caption;  // the message box to show when not ok
+        bool accessDenied = false;
+        bool notInstalled = false;
+    };
+    Opened Open();
+
+    TServiceManager* Manager() const { return m_manager.get(); }
+
+    // Each returns the state name reached; the manager's errors pass through.
+    QString Start();
+    QString Stop();
+    QString StartDebug();
+    // Stops and starts the service when it runs; a null text when it does not.
+    QString RestartIfRunning();
+    // Automatic (2) or on-demand (3) start; a stopped service set to start
+    // automatically is started as Start does. The state name reached.
+    QString SetAutoStart(bool automatic);
+
+    static constexpr int WaitMs = 2000;
+
+private:
+    QString waitFor(quint32 state);
+    QString m_name;
+    std::unique_ptr<TServiceManager> m_manager;
+};
