@@ -17,42 +17,37 @@ constexpr size_t MaxBufferBytes = 16 * 1024 * 1024;
 
 QString text(const char* s) { return s ? QString::fromLocal8Bit(s) : QString(); }
 
-// Every account, in the order the databases give them. The enumeration
-// state is per process: it is opened and closed here, never left half-read.
-void forEachAccount(const std::function<bool(const passwd&)>& each)
+// Every entry of one database (accounts or groups), in the order the
+// databases give them, through its reentrant call with a buffer that doubles
+// while the system says ERANGE. The enumeration state is per process: it is
+// opened and closed here, never left half-read.
+template <typename Entry, typename Next>
+void forEachEntry(void (*open)(), void (*close)(), Next next, const std::function<bool(const Entry&)>& each)
 {
     std::vector<char> buffer(FirstBufferBytes);
-    ::setpwent();
+    open();
     for (;;) {
-        passwd pw{};
-        passwd* result = nullptr;
-        const int rc = ::getpwent_r(&pw, buffer.data(), buffer.size(), &result);
+        Entry entry{};
+        Entry* result = nullptr;
+        const int rc = next(&entry, buffer.data(), buffer.size(), &result);
         if (rc == ERANGE && buffer.size() < MaxBufferBytes) {
             buffer.resize(buffer.size() * 2);
             continue;
         }
         if (rc != 0 || !result) break;
-        if (!each(pw)) break;
+        if (!each(entry)) break;
     }
-    ::endpwent();
+    close();
+}
+
+void forEachAccount(const std::function<bool(const passwd&)>& each)
+{
+    forEachEntry<passwd>(::setpwent, ::endpwent, ::getpwent_r, each);
 }
 
 void forEachGroup(const std::function<bool(const group&)>& each)
 {
-    std::vector<char> buffer(FirstBufferBytes);
-    ::setgrent();
-    for (;;) {
-        group gr{};
-        group* result = nullptr;
-        const int rc = ::getgrent_r(&gr, buffer.data(), buffer.size(), &result);
-        if (rc == ERANGE && buffer.size() < MaxBufferBytes) {
-            buffer.resize(buffer.size() * 2);
-            continue;
-        }
-        if (rc != 0 || !result) break;
-        if (!each(gr)) break;
-    }
-    ::endgrent();
+    forEachEntry<group>(::setgrent, ::endgrent, ::getgrent_r, each);
 }
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "InstallWindows.h"
 
 #include "ConsoleWindows.h"
+#include "TConvertFrm.h"
 #include "TForm6.h"
 #include "TLogForm.h"
 #include "TNewAttFrm.h"
@@ -26,6 +27,7 @@ void installConsoleWindows(ConsoleWindows& windows)
         if (TRadOEDM* dm = TRadOEDM::instance()) TPendingPasswordSettler(dm->Hdbc1).Run(addDebugLine);
     };
     windows.users = RunUserAndNasWindow;
+    windows.import = RunImportWindow;
     windows.logs = [](QWidget* owner) {
         if (TRadOEDM* dm = TRadOEDM::instance()) ShowLogViewer(owner, dm->Hdbc1);
     };

@@ -5,6 +5,23 @@
 #include "THdbc.h"
 #include "THenv.h"
 
+#include <QFile>
+
+QString writeTestFile(const QString& name, const QByteArray& bytes)
+{
+    const QString path = TestEnv::workDir() + "/" + name;
+    QFile f(path);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(bytes);
+    return path;
+}
+
+QByteArray conversionLog()
+{
+    QFile f(qEnvironmentVariable("QRS_INSTANCE_DIR") + "/cvtlog.txt");
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+}
+
 void ImportFixture::SetUp()
 {
     static int serial = 0;

@@ -15,6 +15,11 @@
 class THenv;
 class THdbc;
 
+// A file in the test's work directory with the bytes given; its path.
+QString writeTestFile(const QString& name, const QByteArray& bytes);
+// The instance directory's conversion log, "(missing)" without one.
+QByteArray conversionLog();
+
 class ImportFixture : public ::testing::TestWithParam<TestDriver> {
 protected:
     void SetUp() override;

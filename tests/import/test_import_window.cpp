@@ -2,6 +2,7 @@
 // common ending with its boxes and the conversion log, Cancel while a long
 // import runs, and the system accounts tab on accounts the test creates.
 #include "ConfigValues.h"
+#include "ImportFixture.h"
 #include "ScriptedDialogs.h"
 #include "ScriptedFileDialogs.h"
 #include "SchemaInstaller.h"
@@ -36,21 +37,6 @@ void setAuthValue(const ConfigValue& v, const QString& value)
 {
     TNewReg reg(ConfigFamily::AuthService);
     reg.WriteString(v.sectionName(), v.identName(), value);
-}
-
-QByteArray conversionLog()
-{
-    QFile f(qEnvironmentVariable("QRS_INSTANCE_DIR") + "/cvtlog.txt");
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
-}
-
-QString writeFile(const QString& name, const QByteArray& text)
-{
-    const QString path = TestEnv::workDir() + "/" + name;
-    QFile f(path);
-    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    f.write(text);
-    return path;
 }
 
 class ImportWindow : public ::testing::TestWithParam<TestDriver> {
@@ -97,7 +83,7 @@ TEST_P(ImportWindow, UsersFileFromTheFileDialogThroughTheMemoWithTheCommonEnding
     EXPECT_EQ(dialogs.texts(), QStringList({"Select a users file to import first."}));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM LOGONAME"), "0");
     dialogs.clear();
-    const QString path = writeFile("users.txt", "alice\tPassword = \"wonder land\"\r\n\tService-Type = Framed-User,\r\n"
+    const QString path = writeTestFile("users.txt", "alice\tPassword = \"wonder land\"\r\n\tService-Type = Framed-User,\r\n"
                                                 "\tFramed-Protocol = PPP");
     files.answer(path);
     form->LivingstonFileButton->click();

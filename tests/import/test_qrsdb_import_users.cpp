@@ -32,21 +32,6 @@ ToolRun qrsdb(const QStringList& args, const QByteArray& input = QByteArray())
     return r;
 }
 
-QString writeFile(const QString& name, const QByteArray& text)
-{
-    const QString path = TestEnv::workDir() + "/" + name;
-    QFile f(path);
-    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    f.write(text);
-    return path;
-}
-
-QByteArray readLog()
-{
-    QFile f(qEnvironmentVariable("QRS_INSTANCE_DIR") + "/cvtlog.txt");
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
-}
-
 class QrsDbImportUsers : public ImportFixture {
 protected:
     void SetUp() override
@@ -60,7 +45,7 @@ protected:
 
 TEST_P(QrsDbImportUsers, ImportsBothFormatsWritesTheLogAndFailsWhenALineWasLogged)
 {
-    const QString users = writeFile("users", "alice\tPassword = \"wonder land\"\r\n\tService-Type = Framed-User\r\n"
+    const QString users = writeTestFile("users", "alice\tPassword = \"wonder land\"\r\n\tService-Type = Framed-User\r\n"
                                              "bob\tPassword = \"b\"\n\tNo-Such-Thing = 1\n");
     const ToolRun first = qrsdb({"import-users", users, "--format", "users", "--dsn", dsn});
     EXPECT_EQ(first.rc, 1) << first.err.toStdString();
@@ -69,7 +54,7 @@ TEST_P(QrsDbImportUsers, ImportsBothFormatsWritesTheLogAndFailsWhenALineWasLogge
     EXPECT_TRUE(userExists("bob"));
     const QByteArray logged =
         "Error occured during conversion, No-Such-Thing was not valid.\nUNIX file contained bad Attribute Name.\n";
-    EXPECT_EQ(readLog(), logged);
+    EXPECT_EQ(conversionLog(), logged);
     EXPECT_TRUE(first.err.contains(QString::fromUtf8(logged))) << first.err.toStdString();
 
     // The data source of the settings; the log holds only this import's lines.
@@ -78,12 +63,12 @@ TEST_P(QrsDbImportUsers, ImportsBothFormatsWritesTheLogAndFailsWhenALineWasLogge
         for (const ConfigValue* v : {&ConfigValues::RADIUSDS, &ConfigValues::NameDS})
             reg.WriteString(v->sectionName(), v->identName(), dsn);
     }
-    const QString comma = writeFile("users.csv", "\xEF\xBB\xBF# comment\ncarl,pw\ndora,,1,RANDOM");
+    const QString comma = writeTestFile("users.csv", "\xEF\xBB\xBF# comment\ncarl,pw\ndora,,1,RANDOM");
     const ToolRun second = qrsdb({"import-users", comma, "--format", "csv", "--password-stdin"}, "\n");
     EXPECT_EQ(second.rc, 0) << second.err.toStdString();
     EXPECT_EQ(PlainAttributeValue(valueOf("carl", 2), Key()), "pw");
     EXPECT_EQ(PlainAttributeValue(valueOf("dora", 76), Key()).size(), 16);
-    EXPECT_EQ(readLog(), QByteArray());
+    EXPECT_EQ(conversionLog(), QByteArray());
 
     EXPECT_EQ(qrsdb({"import-users"}).rc, 2);
     EXPECT_EQ(qrsdb({"import-users", comma}).rc, 2);

@@ -340,8 +340,10 @@ int QrsDbCommand::importUsers(const QStringList& args)
     else import.ImportCommaFile(lines);
 
     for (const QString& line : import.Errors()) err_ << TConversionLog::Printable(line) << "\n";
-    if (!TConversionLog::Write(import.Errors(), &error))
+    if (!TConversionLog::Write(import.Errors(), &error)) {
         err_ << "qrsdb: cannot write the conversion log " << TConversionLog::Path() << ": " << error << "\n";
+        return 1;
+    }
     out_ << "Imported " << args.first() << ": " << import.Errors().size() << " lines in the conversion log "
          << TConversionLog::Path() << "\n";
     return import.Errors().isEmpty() ? 0 : 1;
