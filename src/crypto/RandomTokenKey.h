@@ -1,10 +1,8 @@
 #pragma once
-// A new DES key for a hardware token: 16 uppercase hexadecimal digits from
-// the operating system's cryptographic random source.
+// A fresh token key: 64 bits from the operating system's cryptographic random
+// source, as 16 upper-case hexadecimal digits. A key derived from the time or
+// a seeded generator could be guessed by anyone who knows when it was made.
 #include <QString>
 
-class RandomTokenKey {
-public:
-    // Throws ECryptError when the random source fails.
-    static QString generate();
-};
+// Throws ECryptError when the system cannot supply random bytes.
+QString RandomTokenKey();

@@ -9,6 +9,7 @@
 
 #include "ConsoleWindows.h"
 #include "TBlockIPForm.h"
+#include "TConvertFrm.h"
 #include "TForm1.h"
 #include "TForm6.h"
 #include "TLogForm.h"
@@ -36,6 +37,7 @@ void installConsoleWindows(ConsoleWindows& windows)
         RunTokenInitializer(&form, key, options, [&form](const QString& k, int o) { form.StoreTokenKey(k, o); });
     };
     T_QCCom32::PortChooser = [](int port) { return TformPickCom::Choose(port, QApplication::activeWindow()); };
+    windows.import = RunImportWindow;
     windows.logs = [](QWidget* owner) {
         if (TRadOEDM* dm = TRadOEDM::instance()) ShowLogViewer(owner, dm->Hdbc1);
     };

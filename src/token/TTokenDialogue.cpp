@@ -189,7 +189,7 @@ void TTokenDialogue::GenerateRandomKey(TTokenSettings& s, int n)
     QString key;
     TDesBlock bytes{};
     do {
-        key = RandomTokenKey::generate();
+        key = RandomTokenKey();
         const QByteArray raw = KeyBytes(key);
         std::copy(raw.begin(), raw.end(), bytes.begin());
     } while (TDescrypt::IsWeakKey(bytes));

@@ -208,7 +208,7 @@ TEST(RandomTokenKey, SixteenUppercaseHexDigitsThatDiffer)
     QSet<QString> seen;
     const QRegularExpression form(QStringLiteral("^[0-9A-F]{16}$"));
     for (int i = 0; i < 50; ++i) {
-        const QString key = RandomTokenKey::generate();
+        const QString key = RandomTokenKey();
         EXPECT_TRUE(form.match(key).hasMatch()) << key.toStdString();
         seen.insert(key);
     }

@@ -3,10 +3,13 @@
 #include "InstanceDir.h"
 #include "ConfigValues.h"
 #include "SchemaInstaller.h"
+#include "TConversionLog.h"
 #include "TDictionaryImport.h"
+#include "TImportDatabase.h"
 #include "THdbc.h"
 #include "THenv.h"
 #include "TNewReg.h"
+#include "TUserImport.h"
 #include "UserDataSource.h"
 
 #include <QMap>
@@ -90,6 +93,10 @@ const char* const kUsage =
     "  qrsdb write-defaults --dir DIRECTORY\n"
     "  qrsdb instance-dir [--ensure]\n"
     "  qrsdb import-dictionary FILE [--dsn NAME]\n"
+    "  qrsdb import-users FILE --format users|csv [--dsn NAME] [--password-stdin]\n"
+    "import-users writes the users and the lines in error to the conversion log; --dsn names the\n"
+    "data source of both the logon names and the attributes. The database encryption password\n"
+    "always comes from the settings, so passwords are stored as the services read them.\n"
     "The password is read from standard input or descriptor N (one line), or taken from\n"
     "the environment variable QRSDB_PASSWORD; never from the command line.\n";
 }  // namespace
@@ -113,6 +120,7 @@ int QrsDbCommand::run(const QStringList& args)
     else if (cmd == QLatin1String("write-defaults")) rc = writeDefaults(rest);
     else if (cmd == QLatin1String("instance-dir")) rc = instanceDir(rest);
     else if (cmd == QLatin1String("import-dictionary")) rc = importDictionary(rest);
+    else if (cmd == QLatin1String("import-users")) rc = importUsers(rest);
     else if (cmd == QLatin1String("--help") || cmd == QLatin1String("-h")) {
         out_ << kUsage;
         rc = 0;
@@ -277,4 +285,72 @@ int QrsDbCommand::importDictionary(const QStringList& args)
     const QString text = import.Report().Text();
     (ran ? out_ : err_) << text << "\n";
     return import.Report().HasErrors() ? 1 : 0;
+}
+
+int QrsDbCommand::importUsers(const QStringList& args)
+{
+    if (args.isEmpty() || args.first().startsWith(QLatin1String("--")))
+        return usage(QStringLiteral("import-users needs the file to import"));
+    QMap<QString, QStringList> o;
+    QString bad;
+    if (!parseOptions(args.mid(1), {"--dsn", "--format"}, {"--password-stdin"}, &o, &bad)) return usage(bad);
+    const QString format = o.value("--format").value(0);
+    if (format != QLatin1String("users") && format != QLatin1String("csv"))
+        return usage(QStringLiteral("import-users needs --format users or --format csv"));
+
+    // The sources, the logon-name table and the encryption password of the
+    // settings: without them passwords would be stored under another key.
+    QString radiusDs, nameDs, user, password;
+    TImportDatabase::Settings settings;
+    try {
+        TNewReg reg(ConfigFamily::AuthService);
+        radiusDs = reg.ReadString(ConfigValues::RADIUSDS);
+        nameDs = reg.ReadString(ConfigValues::NameDS);
+        settings.nameTable = reg.ReadString(ConfigValues::NameTable);
+        settings.nameCol = reg.ReadString(ConfigValues::NameCol);
+        user = reg.ReadString(ConfigValues::RADIUSDSUserName);
+        password = reg.ReadString(ConfigValues::RADIUSDSPassword);
+        settings.encryptionPassword = reg.ReadString(ConfigValues::EncryptionPassword);
+    } catch (const std::exception& e) {
+        err_ << "qrsdb: cannot read the settings: " << e.what() << "\n";
+        return 1;
+    }
+    if (o.contains("--dsn")) radiusDs = nameDs = o.value("--dsn").last();
+    if (o.contains("--password-stdin") && !readPassword(0, &password, &bad)) return usage(bad);
+
+    QStringList lines;
+    QString error;
+    if (!TUserImport::ReadLines(args.first(), &lines, &error)) {
+        err_ << "qrsdb: cannot read " << args.first() << ": " << error << "\n";
+        return 1;
+    }
+    THenv env;
+    THdbc radius(&env), names(&env);
+    for (THdbc* hdbc : {&radius, &names}) {
+        hdbc->SetHenv(&env);
+        hdbc->SetUserName(user);
+        hdbc->SetPassword(password);
+    }
+    radius.SetDataSource(radiusDs);
+    names.SetDataSource(nameDs);
+    // One connection when both are the same source: one transaction covers both tables.
+    TImportDatabase db(&radius, nameDs == radiusDs ? &radius : &names, settings);
+    try {
+        db.Connect();
+    } catch (const std::exception& e) {
+        err_ << "qrsdb: cannot connect to the RADIUS database: " << e.what() << "\n";
+        return 1;
+    }
+    TUserImport import(db);
+    if (format == QLatin1String("users")) import.ImportUsersFile(lines);
+    else import.ImportCommaFile(lines);
+
+    for (const QString& line : import.Errors()) err_ << TConversionLog::Printable(line) << "\n";
+    if (!TConversionLog::Write(import.Errors(), &error)) {
+        err_ << "qrsdb: cannot write the conversion log " << TConversionLog::Path() << ": " << error << "\n";
+        return 1;
+    }
+    out_ << "Imported " << args.first() << ": " << import.Errors().size() << " lines in the conversion log "
+         << TConversionLog::Path() << "\n";
+    return import.Errors().isEmpty() ? 0 : 1;
 }

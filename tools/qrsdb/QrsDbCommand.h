@@ -6,8 +6,10 @@
 //   qrsdb write-defaults --dir DIR
 //   qrsdb instance-dir [--ensure]
 //   qrsdb import-dictionary FILE [--dsn NAME]
+//   qrsdb import-users FILE --format users|csv [--dsn NAME] [--password-stdin]
 // Exit status: 0 done (or nothing to do), 1 failure (for import-dictionary:
-// also a line skipped for a fault of the file), 2 wrong usage.
+// also a line skipped for a fault of the file; for import-users: also a line
+// logged as an error), 2 wrong usage.
 #include <QStringList>
 #include <QTextStream>
 
@@ -22,6 +24,7 @@ private:
     int writeDefaults(const QStringList& args);
     int instanceDir(const QStringList& args);
     int importDictionary(const QStringList& args);
+    int importUsers(const QStringList& args);
     int usage(const QString& problem);
 
     QTextStream& out_;
