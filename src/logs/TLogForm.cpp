@@ -10,11 +10,15 @@
 #include "TODBCError.h"
 #include "TOEGrid.h"
 #include "TPlotFrm.h"
+#include "ToolbarIcons.h"
 #include "TWaitCommand.h"
 #include "WaitCursor.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -27,12 +31,12 @@ namespace {
 constexpr int kColumnWidth = 110;
 constexpr int kTimeColumnWidth = 170;  // "dd/mm/yyyy  hh:mm:ss.f" whole
 
-QToolButton* toolButton(QWidget* parent, const char* name, const QString& hint, QStyle::StandardPixmap icon)
+QToolButton* toolButton(QWidget* parent, const char* name, const QString& hint, const QIcon& icon)
 {
     auto* b = new QToolButton(parent);
     b->setObjectName(QLatin1String(name));
     b->setToolTip(hint);
-    b->setIcon(parent->style()->standardIcon(icon));
+    b->setIcon(icon);
     b->setAutoRaise(true);
     return b;
 }
@@ -49,10 +53,14 @@ TLogForm::TLogForm(QWidget* owner, THdbc* hdbc) : QDialog(owner), m_hdbc(hdbc)
     Panel1->setObjectName(QStringLiteral("Panel1"));
     auto* tools = new QHBoxLayout(Panel1);
     tools->setContentsMargins(0, 0, 0, 0);
-    UpdateButton = toolButton(Panel1, "UpdateButton", QStringLiteral("Update Database Views"), QStyle::SP_BrowserReload);
-    PlotButton = toolButton(Panel1, "PlotButton", QStringLiteral("View Usage Plots"), QStyle::SP_FileDialogContentsView);
-    RemoveButton = toolButton(Panel1, "RemoveButton", QStringLiteral("Empty Log"), QStyle::SP_TrashIcon);
-    SpeedButton1 = toolButton(Panel1, "SpeedButton1", QStringLiteral("Open Help"), QStyle::SP_DialogHelpButton);
+    QStyle* look = Panel1->style();
+    UpdateButton = toolButton(Panel1, "UpdateButton", QStringLiteral("Update Database Views"),
+                              look->standardIcon(QStyle::SP_BrowserReload));
+    PlotButton = toolButton(Panel1, "PlotButton", QStringLiteral("View Usage Plots"),
+                            look->standardIcon(QStyle::SP_FileDialogContentsView));
+    RemoveButton = toolButton(Panel1, "RemoveButton", QStringLiteral("Empty Log"), look->standardIcon(QStyle::SP_TrashIcon));
+    // The same help picture as the main window's toolbar.
+    SpeedButton1 = toolButton(Panel1, "SpeedButton1", QStringLiteral("Open Help"), ToolbarIcons::icon(ToolbarIcons::Help));
     for (QToolButton* b : {UpdateButton, PlotButton, RemoveButton, SpeedButton1}) tools->addWidget(b);
     tools->addStretch(1);
     layout->addWidget(Panel1);
@@ -89,35 +97,47 @@ QWidget* TLogForm::makeTab(int t)
     page->setObjectName(spec.tabName);
     auto* v = new QVBoxLayout(page);
     v->setSpacing(0);
-    auto* header = new QHBoxLayout;
-    header->setSpacing(0);
     auto width = [&spec](int gridColumn) { return gridColumn == spec.timeColumn ? kTimeColumnWidth : kColumnWidth; };
+    // The ordering buttons are the grid's header: they sit over their
+    // columns, follow their widths and scroll with them.
+    auto* header = new QWidget(page);
     QList<QPushButton*> buttons;
     for (const TOrderButtonSpec& b : spec.buttons) {
-        auto* button = new QPushButton(b.caption, page);
+        auto* button = new QPushButton(b.caption, header);
         button->setObjectName(b.name);
-        button->setFixedWidth(width(int(buttons.size()) + 1));
         button->setAutoDefault(false);
         connect(button, &QPushButton::clicked, this, [this, t, button] { OrderButtonClick(t, button); });
-        header->addWidget(button);
         buttons << button;
     }
-    header->addStretch(1);
-    v->addLayout(header);
+    header->setFixedHeight(buttons.front()->sizeHint().height());
+    v->addWidget(header);
     m_orderButtons << buttons;
 
     auto* grid = new TOEGrid(page);
     grid->setObjectName(spec.gridName);
     grid->setEditingAllowed(false);
-    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid->horizontalHeader()->hide();
+    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    grid->FitColumnsToContents = true;
     grid->setHdbc(m_hdbc);
     grid->setFixedCols(1);
     TColumns& cols = grid->Columns();
     cols[0] = TColumn::marker();
     cols[0].Width = 0;
-    for (int c = 0; c < spec.titles.size(); ++c) cols[c + 1] = TColumn::text(spec.titles[c], width(c + 1));
+    for (int c = 0; c < spec.titles.size(); ++c) {
+        const int button = c < buttons.size() ? buttons[c]->sizeHint().width() : 0;
+        cols[c + 1] = TColumn::text(spec.titles[c], qMax(width(c + 1), button));
+    }
     grid->applyColumns();
+    const auto placeButtons = [grid, buttons] {
+        for (int i = 0; i < buttons.size(); ++i)
+            buttons[i]->setGeometry(grid->frameWidth() + grid->columnViewportPosition(i + 1), 0, grid->columnWidth(i + 1),
+                                    buttons[i]->parentWidget()->height());
+    };
+    connect(grid->horizontalHeader(), &QHeaderView::sectionResized, this, placeButtons);
+    connect(grid->horizontalScrollBar(), &QScrollBar::valueChanged, this, placeButtons);
+    placeButtons();
     grid->setSQL(RadiusSchema::logGrid(spec.log));
     v->addWidget(grid, 1);
     m_grids << grid;

@@ -4,6 +4,8 @@
 
 #include <QLocale>
 
+#include <algorithm>
+
 namespace {
 QDateTime at(const QDate& d, int hour = 0, int minute = 0)
 {
@@ -81,3 +83,19 @@ int TPlotBuckets::axisStepSeconds(TPlotKind kind)
 }
 
 int TPlotBuckets::axisLabelAngle(TPlotKind kind) { return kind == TPlotKind::Month ? 270 : 0; }
+
+TCountScale TPlotBuckets::countScale(qint64 highest)
+{
+    qint64 step = 1;
+    for (qint64 decade = 1;; decade *= 10) {
+        const qint64 steps[] = {decade, 2 * decade, 5 * decade};
+        const auto fits = [highest](qint64 s) { return (highest + s - 1) / s <= MaxCountTicks; };
+        const auto found = std::find_if(std::begin(steps), std::end(steps), fits);
+        if (found != std::end(steps)) {
+            step = *found;
+            break;
+        }
+    }
+    const qint64 max = std::max<qint64>(1, (highest + step - 1) / step) * step;
+    return {max, step};
+}

@@ -10,6 +10,12 @@
 
 enum class TPlotKind { Hour = 0, Day = 1, Month = 2 };
 
+// The count axis: from 0 to max in steps of step, both whole numbers.
+struct TCountScale {
+    qint64 max;
+    qint64 step;
+};
+
 struct TPlotBucket {
     QDateTime lower;  // included
     QDateTime upper;  // excluded
@@ -33,6 +39,12 @@ public:
     static QString axisFormat(TPlotKind kind);
     static int axisStepSeconds(TPlotKind kind);
     static int axisLabelAngle(TPlotKind kind);
+
+    // Ticks on whole numbers (a count has no fractions): a step of 1, 2 or 5
+    // times a power of ten giving at most MaxCountTicks steps up to the
+    // highest count, and at least one step.
+    static constexpr int MaxCountTicks = 10;
+    static TCountScale countScale(qint64 highest);
 
 private:
     static QDateTime step(TPlotKind kind, const QDateTime& start, int direction);

@@ -52,6 +52,8 @@ TPlotFrm::TPlotFrm(QWidget* owner, THdbc* hdbc) : QDialog(owner), m_hdbc(hdbc)
     AxisX = new QDateTimeAxis;
     AxisY = new QValueAxis;
     AxisY->setLabelFormat(QStringLiteral("%.0f"));
+    AxisY->setTickType(QValueAxis::TicksDynamic);
+    AxisY->setTickAnchor(0);
     for (QAbstractAxis* axis : {static_cast<QAbstractAxis*>(AxisX), static_cast<QAbstractAxis*>(AxisY)}) {
         axis->setGridLinePen(QPen(Qt::gray, 1, Qt::DotLine));
         axis->setLabelsBrush(Qt::white);
@@ -65,6 +67,10 @@ TPlotFrm::TPlotFrm(QWidget* owner, THdbc* hdbc) : QDialog(owner), m_hdbc(hdbc)
     Chart1->setRenderHint(QPainter::Antialiasing);
     Chart1->setRubberBand(QChartView::HorizontalRubberBand);  // horizontal panning and zoom
     Chart1->setFocusPolicy(Qt::NoFocus);
+    // Until a view is chosen there is nothing to scale: no ticks at all
+    // rather than the clock's epoch and fractions of one.
+    AxisX->setVisible(false);
+    AxisY->setVisible(false);
     layout->addWidget(Chart1, 1);
 
     auto* panel = new QHBoxLayout;
@@ -72,8 +78,8 @@ TPlotFrm::TPlotFrm(QWidget* owner, THdbc* hdbc) : QDialog(owner), m_hdbc(hdbc)
     auto button = [&](const char* name, const QString& caption) {
         auto* b = new QPushButton(caption, this);
         b->setObjectName(QLatin1String(name));
-        b->setFocusPolicy(Qt::NoFocus);  // the arrow keys are the window's
         b->setAutoDefault(false);
+        b->installEventFilter(this);  // the arrow keys are the window's
         panel->addWidget(b);
         return b;
     };
@@ -86,6 +92,8 @@ TPlotFrm::TPlotFrm(QWidget* owner, THdbc* hdbc) : QDialog(owner), m_hdbc(hdbc)
     connect(HelpButton, &QPushButton::clicked, this, [this] { Help::instance().showContext(this, HelpContext); });
     connect(NextButton, &QPushButton::clicked, this, &TPlotFrm::NextButtonClick);
     connect(PreviousButton, &QPushButton::clicked, this, &TPlotFrm::PreviousButtonClick);
+    // The chart gives way first, so the buttons never leave a narrow window.
+    Chart1->setMinimumSize(0, 0);
     setWindowState(Qt::WindowMaximized);
 }
 
@@ -118,8 +126,14 @@ void TPlotFrm::Draw(TPlotKind kind)
         m_counter.reset();  // prepared again at the next plot
         m_hdbc->Henv()->Error()->ShowException(e, this);
     }
-    AxisY->setRange(0, double(std::max<qint64>(top, 1)) * 1.1);
-    AxisY->applyNiceNumbers();
+    const TCountScale scale = TPlotBuckets::countScale(top);
+    AxisY->setRange(0, double(scale.max));
+    AxisY->setTickInterval(double(scale.step));
+    AxisX->setVisible(true);
+    AxisY->setVisible(true);
+    // A view chosen from the menu leaves the keyboard with the window, so
+    // Escape and the arrow keys work at once.
+    if (!focusWidget() || focusWidget() == MainMenu1) NextButton->setFocus();
 }
 
 void TPlotFrm::NextButtonClick()
@@ -132,6 +146,18 @@ void TPlotFrm::PreviousButtonClick()
 {
     StartTime = TPlotBuckets::previous(PlotKind, StartTime);
     Draw(PlotKind);
+}
+
+bool TPlotFrm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Left || key == Qt::Key_Right) {
+            keyPressEvent(static_cast<QKeyEvent*>(event));
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TPlotFrm::keyPressEvent(QKeyEvent* e)

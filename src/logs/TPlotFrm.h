@@ -58,6 +58,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    // The buttons take the focus; the arrow keys still step the plot.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     THdbc* m_hdbc;

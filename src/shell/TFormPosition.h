@@ -25,13 +25,20 @@ public:
     // Moves the form to the stored top and left, each defaulting to the
     // form's current one, brought back onto the screen it overlaps most (a
     // position stored under another screen size may lie partly off it).
-    void RestorePosition();
+    // Returns whether a stored position was found.
+    bool RestorePosition();
     void SavePosition();
 
     // Where a window of the given geometry goes so that it lies within one of
     // the screens' available areas: the one it overlaps most, else the nearest.
     // A window larger than that area keeps its top left corner on it.
     static QPoint OnScreen(const QRect& window, const QList<QRect>& screens);
+    // Where a window of the given size goes beside its owner, top edges
+    // level: right of it, else left of it, else on the side with more room,
+    // brought onto the owner's screen.
+    static QPoint Beside(const QRect& owner, const QSize& size, const QList<QRect>& screens);
+    // The available areas of the screens.
+    static QList<QRect> Screens();
 
 private:
     QWidget* m_form;

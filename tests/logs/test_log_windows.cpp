@@ -22,6 +22,10 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QTest>
+#include <QScrollBar>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QValueAxis>
@@ -103,6 +107,45 @@ TEST_P(LogWindows, OpensTheFourLogsReadOnlyWithTheirTitles)
     EXPECT_EQ(f.ErrorGrid->Columns().at(7).Title, "IPAddress");
     EXPECT_EQ(f.RequestGrid->Columns().at(5).Title, "IP Address");
     EXPECT_TRUE(dialogs.shown().isEmpty()) << dialogs.texts().join('\n').toStdString();
+}
+
+TEST_P(LogWindows, TheOrderingButtonsAreTheHeaderAndColumnsFitWhatTheyHold)
+{
+    db->addError(1, "err", "2024-03-15 10:00:00");
+    db->addError(2, "err", "2024-03-15 10:00:01.250");
+    const QString longError = QString("The shared secret of this client does not match the one configured ").repeated(2);
+    db->exec("UPDATE ERRUSE2 SET ErrorStr = '" + longError + "' WHERE RequestID = 1");
+    TLogForm f(nullptr, db->Hdbc1);
+    f.resize(700, 400);
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    TOEGrid* g = f.ErrorGrid;
+    // One row of titles: the buttons, over their columns.
+    EXPECT_TRUE(g->horizontalHeader()->isHidden());
+    const QList<QPushButton*> buttons = f.OrderButtons(0);
+    const auto buttonsOverColumns = [&] {
+        for (int i = 0; i < buttons.size(); ++i) {
+            SCOPED_TRACE(buttons[i]->text().toStdString());
+            EXPECT_EQ(buttons[i]->x(), g->frameWidth() + g->columnViewportPosition(i + 1));
+            EXPECT_EQ(buttons[i]->width(), g->columnWidth(i + 1));
+            EXPECT_GE(buttons[i]->width(), buttons[i]->sizeHint().width()) << "caption not cut off";
+        }
+    };
+    buttonsOverColumns();
+    // The Error column widens to its text, up to a limit; wider than the
+    // window, the grid scrolls sideways and the buttons go with it.
+    const int errorWidth = g->columnWidth(3);
+    EXPECT_GT(errorWidth, 110);
+    EXPECT_LE(errorWidth, TExtendedGrid::MaxFittedWidth);
+    EXPECT_EQ(g->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    ASSERT_GT(g->horizontalScrollBar()->maximum(), 0);
+    g->horizontalScrollBar()->setValue(g->horizontalScrollBar()->maximum());
+    buttonsOverColumns();
+    // Whole seconds without ".0"; a fraction stays.
+    const QStringList times = column(g, 5);
+    ASSERT_EQ(times.size(), 2);
+    EXPECT_EQ(times[0], "15/03/2024  10:00:00");
+    EXPECT_TRUE(times[1].startsWith("15/03/2024  10:00:01.25")) << times[1].toStdString();
 }
 
 TEST_P(LogWindows, OrderingButtonsSortByTheirOwnColumnOfEachLog)
@@ -217,6 +260,9 @@ TEST_P(LogWindows, PlotsDrawEveryBucketAndStepOnTheCalendar)
     w.LogSelector = Log::Request;
     EXPECT_EQ(w.windowTitle(), "Usage Plots: Select a View from the Main Menu");
     EXPECT_EQ(w.Chart->title(), "Usage Graph");
+    // Nothing to scale yet: no ticks of the clock's epoch, no fractions of one.
+    EXPECT_FALSE(w.AxisX->isVisible());
+    EXPECT_FALSE(w.AxisY->isVisible());
 
     // Before a view is chosen Next steps an hour and draws the hour plot.
     w.NextButtonClick();
@@ -226,6 +272,13 @@ TEST_P(LogWindows, PlotsDrawEveryBucketAndStepOnTheCalendar)
     EXPECT_EQ(w.Series1->at(0).y(), 70001);
     EXPECT_GE(w.AxisY->max(), 70001);
     EXPECT_EQ(w.AxisX->format(), "h:mm:ss ap");
+    EXPECT_TRUE(w.AxisX->isVisible() && w.AxisY->isVisible());
+    EXPECT_EQ(w.AxisX->min(), QDateTime(QDate(2024, 2, 1), QTime(0, 0), Qt::LocalTime));
+    // Count ticks on whole numbers from 0.
+    EXPECT_EQ(w.AxisY->tickType(), QValueAxis::TicksDynamic);
+    EXPECT_EQ(w.AxisY->tickAnchor(), 0);
+    EXPECT_EQ(w.AxisY->tickInterval(), 10000);
+    EXPECT_EQ(w.AxisY->max(), 80000);
 
     QTest::keyClick(&w, Qt::Key_Left);
     EXPECT_EQ(w.StartTime, QDateTime(QDate(2024, 1, 31), QTime(23, 0), Qt::UTC));
@@ -245,6 +298,37 @@ TEST_P(LogWindows, PlotsDrawEveryBucketAndStepOnTheCalendar)
     w.PreviousButtonClick();
     EXPECT_EQ(w.windowTitle(), "Number of request for January 31, 2024");
     EXPECT_TRUE(dialogs.shown().isEmpty()) << dialogs.texts().join('\n').toStdString();
+}
+
+TEST_P(LogWindows, PlotKeyboardAfterTheViewMenuAndButtonsAtANarrowWidth)
+{
+    db->addRequest(1, "a", "2024-02-01 10:20:30");
+    TPlotFrm w(nullptr, db->Hdbc1);
+    w.StartTime = QDateTime(QDate(2024, 2, 1), QTime(10, 0), Qt::UTC);
+    w.LogSelector = Log::Request;
+    w.setWindowState(Qt::WindowNoState);
+    w.resize(1280, 720);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    for (QPushButton* b : {w.OkButton, w.HelpButton, w.NextButton, w.PreviousButton}) {
+        SCOPED_TRACE(b->text().toStdString());
+        EXPECT_TRUE(b->focusPolicy() & Qt::TabFocus);
+        EXPECT_TRUE(w.rect().contains(b->geometry())) << "not cut off";
+        EXPECT_GE(b->width(), b->minimumSizeHint().width());
+    }
+    w.MainMenu1->actions().at(0)->menu()->actions().at(0)->trigger();  // View, Hour Plot
+    ASSERT_EQ(w.Series1->count(), 60);
+    // One request: ticks 0 and 1, not "0 0 1 1 1".
+    EXPECT_EQ(w.AxisY->max(), 1);
+    EXPECT_EQ(w.AxisY->tickInterval(), 1);
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(focus->window(), &w);
+    QTest::keyClick(focus, Qt::Key_Right);
+    EXPECT_EQ(w.StartTime, QDateTime(QDate(2024, 2, 1), QTime(11, 0), Qt::UTC));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(w.result(), QDialog::Rejected);
 }
 
 TEST_P(LogWindows, APlotFailureIsShownAndTheWindowStaysUsable)

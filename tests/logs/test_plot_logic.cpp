@@ -94,3 +94,21 @@ TEST(PlotBuckets, CaptionsAndAxes)
     EXPECT_EQ(TPlotBuckets::axisLabelAngle(TPlotKind::Month), 270);
     EXPECT_EQ(TPlotBuckets::axisLabelAngle(TPlotKind::Hour), 0);
 }
+
+TEST(PlotBuckets, CountTicksAreWholeNumbersFromZero)
+{
+    const struct {
+        qint64 highest, max, step;
+    } cases[] = {
+        {0, 1, 1},    {1, 1, 1},     {2, 2, 1},        {10, 10, 1},         {11, 12, 2},
+        {23, 25, 5},  {100, 100, 10}, {1234, 1400, 200}, {70001, 80000, 10000}, {65536, 70000, 10000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.highest);
+        const TCountScale s = TPlotBuckets::countScale(c.highest);
+        EXPECT_EQ(s.max, c.max);
+        EXPECT_EQ(s.step, c.step);
+        EXPECT_EQ(s.max % s.step, 0);
+        EXPECT_LE(s.max / s.step, TPlotBuckets::MaxCountTicks);
+    }
+}

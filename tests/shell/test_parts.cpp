@@ -70,11 +70,35 @@ TEST_P(HelpContext, OpensItsPage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Contexts, HelpContext,
-                         ::testing::Values(ContextCase{1, "index.html"}, ContextCase{24, "password.html"},
-                                           ContextCase{25, "import.html"},
+                         ::testing::Values(ContextCase{1, "index.html"}, ContextCase{10, "users.html"},
+                                           ContextCase{24, "password.html"}, ContextCase{25, "import.html"},
+                                           ContextCase{30, "logs.html"},
                                            // An unknown context falls back to the contents.
                                            ContextCase{9999, "index.html"}),
                          [](const auto& info) { return "Context" + std::to_string(info.param.context); });
+
+TEST(HelpPages, TheContentsListEveryPageAndTheIndexFindsEachWindow)
+{
+    const HelpCatalog catalog(HelpFolder);
+    QFile contents(HelpFolder + QStringLiteral("/index.html"));
+    ASSERT_TRUE(contents.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(contents.readAll());
+    for (const auto& p : catalog.pages()) {
+        if (p.fileName == QStringLiteral("index.html")) continue;
+        EXPECT_TRUE(html.contains(QStringLiteral("href=\"%1\">%2</a>").arg(p.fileName, p.title)))
+            << p.fileName.toStdString();
+    }
+    const std::pair<const char*, const char*> keys[] = {
+        {"nas", "users.html"}, {"groups", "users.html"}, {"attribute picker", "users.html"},
+        {"usage plots", "logs.html"}, {"import", "import.html"},
+    };
+    for (const auto& [key, page] : keys) {
+        SCOPED_TRACE(key);
+        const auto found = catalog.index(QString::fromLatin1(key));
+        ASSERT_FALSE(found.isEmpty());
+        EXPECT_EQ(found.front().second, QString::fromLatin1(page));
+    }
+}
 
 TEST(HelpIndex, PartialKeyFiltersWithoutRegardToCase)
 {
@@ -258,5 +282,24 @@ TEST(StoredPosition, IsBroughtBackOntoAScreen)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(TFormPosition::OnScreen(c.window, c.screens), c.expected);
+    }
+}
+
+TEST(StoredPosition, ADependentWindowGoesBesideItsOwner)
+{
+    const QRect screen(0, 0, 1920, 1040);
+    const QSize picker(640, 420);
+    const struct {
+        const char* name;
+        QRect owner;
+        QPoint expected;
+    } cases[] = {
+        {"room on the right", {100, 100, 720, 520}, {820, 100}},
+        {"room only on the left", {1000, 100, 720, 520}, {360, 100}},
+        {"no room: the wider side, on screen", {500, 700, 1000, 300}, {0, 620}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TFormPosition::Beside(c.owner, picker, {screen}), c.expected);
     }
 }

@@ -11,7 +11,10 @@
 #include "TOEGrid.h"
 #include "TRadOEDM.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QScreen>
+#include <QTest>
 #include <QMenu>
 #include <QSignalSpy>
 
@@ -118,6 +121,30 @@ TEST_P(Picker, AChoiceAddsARowForTheCurrentUserWithItsNamedValueOrAnEnteredOne)
     EXPECT_EQ(spy.at(1).at(1).toInt(), -1);
     EXPECT_EQ(userValue("alice", 1), "alice@example");
     EXPECT_TRUE(p->isVisible()) << "the picker stays open";
+}
+
+TEST_P(Picker, OpensBesideTheUsersGridAndStaysAboveItAfterTheValueDialog)
+{
+    addUser("alice");
+    openForm();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    TAttForm* p = open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(p));
+    const QWidget* grid = form->LogonTab->OEGrid1;
+    const QRect gridOnScreen(grid->mapToGlobal(QPoint(0, 0)), grid->size());
+    EXPECT_FALSE(p->frameGeometry().intersects(gridOnScreen));
+    EXPECT_TRUE(p->screen()->availableGeometry().contains(p->frameGeometry()));
+
+    // The value dialog closes: the picker is the active window again.
+    form->ShowPage(ConsoleWindows::UsersPage::Logon);
+    pick(p, "USER-NAME");
+    answerValues({"alice@example"});
+    p->Choose();
+    QTest::qWait(20);
+    EXPECT_EQ(userValue("alice", 1), "alice@example");
+    EXPECT_TRUE(p->isVisible());
+    EXPECT_EQ(QApplication::activeWindow(), p);
 }
 
 TEST_P(Picker, AListedNonAttributeIsGreyAndRefused)

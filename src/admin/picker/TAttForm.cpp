@@ -109,7 +109,7 @@ TAttForm::TAttForm(THdbc* hdbc, QWidget* parent) : QDialog(parent), m_hdbc(hdbc)
     resize(640, 420);
 
     FormPosition1 = new TFormPosition(this, QStringLiteral("AttForm"));
-    FormPosition1->RestorePosition();
+    m_positionRestored = FormPosition1->RestorePosition();
     FormCreate();
 }
 

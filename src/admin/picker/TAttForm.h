@@ -55,6 +55,10 @@ public:
     // Every way of closing (the close box, Escape) ends here.
     void done(int result) override;
 
+    // Whether the window opened at a position stored when it last closed;
+    // otherwise its opener places it.
+    bool PositionRestored() const { return m_positionRestored; }
+
 signals:
     void attributeChosen(int attId, int value);
 
@@ -70,4 +74,5 @@ private:
     quint16 m_attParam = 0;
     int m_lastRow = 0;
     QString m_order;
+    bool m_positionRestored = false;
 };

@@ -12,7 +12,7 @@ class QPushButton;
 class TValFrm : public QDialog {
     Q_OBJECT
 public:
-    static constexpr int HelpContext = 0;
+    static constexpr int HelpContext = 10;  // the page of the users window
 
     explicit TValFrm(QWidget* parent = nullptr);
 

@@ -139,17 +139,26 @@ void TForm6::AddAttributeRow(int attId, int value)
     }
     try {
         TAttributeRows rows(m_dm.Hdbc1, EncryptionPassword);
-        if (!rows.AddAttributeRow(owner, attId, value,
-                                  [this](const QString& type) { return TValFrm::GetValue(type, this); }))
-            return;
+        // Asked over the picker, which takes the focus back for the next choice.
+        QWidget* asker = m_attForm && m_attForm->isVisible() ? static_cast<QWidget*>(m_attForm) : this;
+        const bool added = rows.AddAttributeRow(owner, attId, value, [asker](const QString& type) {
+            return TValFrm::GetValue(type, asker);
+        });
+        if (added) {
+            if (owner.group)
+                GroupTab->RefreshRows();
+            else
+                LogonTab->RefreshGrid();
+        }
     } catch (const std::exception& e) {
         Report(e);
-        return;
     }
-    if (owner.group)
-        GroupTab->RefreshRows();
-    else
-        LogonTab->RefreshGrid();
+    // The picker stays open for more choices: above this window again after
+    // the value dialog or an error box handed the focus back here.
+    if (m_attForm && m_attForm->isVisible()) {
+        m_attForm->raise();
+        m_attForm->activateWindow();
+    }
 }
 
 void TForm6::AddAttributeClick()
@@ -164,6 +173,10 @@ void TForm6::AddAttributeClick()
             return;
         }
         connect(m_attForm, &TAttForm::attributeChosen, this, &TForm6::AddAttributeRow, Qt::DirectConnection);
+        // Beside this window, not over the grid it adds to.
+        if (!m_attForm->PositionRestored())
+            m_attForm->move(TFormPosition::Beside(frameGeometry(), m_attForm->frameGeometry().size(),
+                                                  TFormPosition::Screens()));
     }
     m_attForm->show();
     m_attForm->raise();

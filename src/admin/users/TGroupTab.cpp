@@ -45,6 +45,7 @@ TGroupTab::TGroupTab(TForm6& form, TRadOEDM& dm, QWidget* parent) : QWidget(pare
                                        {{QStringLiteral("1"), QStringLiteral("1")}, {QStringLiteral("0"), QStringLiteral("0")}});
     cols[RowGroupCol] = TColumn::text(QStringLiteral("ID"), 0);
     GroupDTGrid->applyColumns();
+    GroupDTGrid->FitColumnsToContents = true;
     GroupDTGrid->setHdbc(dm.Hdbc1);
     GroupDTGrid->OnUpdateFailed = [this](TOEGrid*, int, quint16, quint16, const QString& msg) {
         Dialogs::instance().messageBox(this, msg, QStringLiteral("Error"), Dialogs::Error, Dialogs::OkOnly);

@@ -32,6 +32,7 @@ TNasTab::TNasTab(TForm6& form, TRadOEDM& dm, QWidget* parent) : QWidget(parent),
     NASGrid->applyColumns();
     NASGrid->setHdbc(dm.Hdbc1);
     NASGrid->setItemDelegate(new TSecretDelegate(NASGrid, SecretCol, TNasClients::DefaultSecret()));
+    NASGrid->FitColumnsToContents = true;
     NASGrid->OnDeleteFailed = [this](TOEGrid*, int, quint16, quint16, const QString& msg) {
         Dialogs::error(msg, this);
     };

@@ -37,3 +37,12 @@ void TSecretDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
     p->drawText(option.rect.adjusted(2, 1, -2, -1), int(Qt::AlignLeft | Qt::AlignVCenter), Shown(secret, m_default));
     p->restore();
 }
+
+QSize TSecretDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const QSize natural = TGridDelegate::sizeHint(option, index);
+    if (index.column() != m_column) return natural;
+    // Measured as shown: the secret itself must not size the column.
+    const QString secret = m_grid->cell(index.column(), index.row() + m_grid->FixedRows());
+    return {option.fontMetrics.horizontalAdvance(Shown(secret, m_default)) + 6, natural.height()};
+}

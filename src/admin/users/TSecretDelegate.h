@@ -15,6 +15,7 @@ public:
     static QString Shown(const QString& secret, const QString& defaultSecret);
 
     void paint(QPainter* p, const QStyleOptionViewItem& opt, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
     TExtendedGrid* m_grid;

@@ -75,6 +75,27 @@ void TExtendedGrid::applyColumns()
     viewport()->update();
 }
 
+bool TExtendedGrid::widenColumnsToContents(int maxWidth)
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const int rows = qMin(m_model->rowCount(), FittedRows);
+    bool changed = false;
+    for (int c = m_fixedCols; c < ColCount() && c < m_columns.count(); ++c) {
+        TColumn& col = m_columns[c];
+        if (col.Width <= 0 || col.Width >= maxWidth) continue;
+        int need = horizontalHeader()->sectionSizeHint(c);
+        QAbstractItemDelegate* delegate = itemDelegateForColumn(c) ? itemDelegateForColumn(c) : itemDelegate();
+        for (int r = 0; r < rows && need < maxWidth; ++r)
+            need = qMax(need, delegate->sizeHint(option, m_model->index(r, c)).width());
+        if (need <= col.Width) continue;
+        col.Width = qMin(need, maxWidth);
+        changed = true;
+    }
+    if (changed) applyColumns();
+    return changed;
+}
+
 void TExtendedGrid::setFixedRows(int n)
 {
     m_fixedRows = qBound(0, n, 1);

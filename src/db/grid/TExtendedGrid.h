@@ -24,6 +24,12 @@ public:
     TColumns& Columns() { return m_columns; }
     const TColumns& Columns() const { return m_columns; }
     void applyColumns();
+    // Widens each shown column (fixed ones aside) whose title or cells of the
+    // first rows need more room, up to maxWidth pixels; never narrows one, so
+    // the window's and the user's widths stay. Returns whether one changed.
+    static constexpr int MaxFittedWidth = 360;
+    static constexpr int FittedRows = 200;
+    bool widenColumnsToContents(int maxWidth = MaxFittedWidth);
 
     // Geometry in grid rows and columns (fixed ones included).
     int FixedRows() const { return m_fixedRows; }

@@ -147,6 +147,7 @@ bool TOEGrid::Execute()
     clearRows(f, RowCount() - 1);
     adjustWindow();
     m_opened = true;
+    if (FitColumnsToContents) widenColumnsToContents();
     return true;
 }
 
@@ -210,7 +211,13 @@ void TOEGrid::fillCells(int k)
                 setCellState(col, row, st);
                 setCell(col, row, column.Kind == ckComboBox ? st.Value : QString());
             } else {
-                setCellValue(col, row, m_stmt->ColText(c, i + 1));
+                QString text = m_stmt->ColText(c, i + 1);
+                // A read-only grid shows a time of whole seconds without ".0";
+                // an editable one keeps the text its cells are compared with.
+                if (!EditingAllowed() && m_stmt->ColRecord(c)->CType == SQL_C_TIMESTAMP &&
+                    text.endsWith(QLatin1String(".0")))
+                    text.chop(2);
+                setCellValue(col, row, text);
             }
         }
     }

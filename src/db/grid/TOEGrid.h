@@ -55,6 +55,10 @@ public:
     qint32 MaxGridItems() const { return m_maxGridItems; }
     void setMaxGridItems(qint32 n);
 
+    // Each Execute widens the columns that cut off their first rows or their
+    // title (widenColumnsToContents).
+    bool FitColumnsToContents = false;
+
     TActionEvent OnUpdate;
     TActionEvent OnDelete;
     TFailedEvent OnUpdateFailed;

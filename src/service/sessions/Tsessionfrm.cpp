@@ -77,6 +77,7 @@ Tsessionfrm::Tsessionfrm(QWidget* owner, TRadOEDM& dm, Page page) : QDialog(owne
     SessionGrid->Columns()[4] = TColumn::text(QStringLiteral("Time"), 70);
     SessionGrid->Columns()[5] = TColumn::text(QStringLiteral("Logon Time"), 80);
     SessionGrid->applyColumns();
+    SessionGrid->FitColumnsToContents = true;
     FromDateEdit = dateEdit(summary, "FromDateEdit");
     FromDateEdit->setReadOnly(true);
     ToDateEdit = dateEdit(summary, "ToDateEdit");
