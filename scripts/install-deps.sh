@@ -14,6 +14,7 @@ PKGS=(
   fonts-liberation2
   poppler-utils
   freeradius-utils
+  ser2net
 )
 # --print: the package list alone, one line, for tools that compare it with
 # what a build used.
