@@ -15,6 +15,7 @@ PKGS=(
   poppler-utils
   freeradius-utils
   python3-aiosmtpd
+  ser2net
 )
 # --print: the package list alone, one line, for tools that compare it with
 # what a build used.
