@@ -1,5 +1,7 @@
 #include "UserDataSource.h"
 
+#include "TDataSourceConfig.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -71,14 +73,7 @@ bool UserDataSource::exists(const QString& name)
     return false;
 }
 
-QString UserDataSource::value(const QString& name, const QString& key)
-{
-    ConfigMode mode(ODBC_BOTH_DSN);
-    QByteArray buf(4096, '\0');
-    const int n = SQLGetPrivateProfileString(name.toUtf8().constData(), key.toUtf8().constData(), "", buf.data(),
-                                             buf.size(), kIni);
-    return n > 0 ? QString::fromUtf8(buf.constData()) : QString();
-}
+QString UserDataSource::value(const QString& name, const QString& key) { return TDataSourceConfig::Value(name, key); }
 
 UserDataSource::Outcome UserDataSource::ensure(const QString& name, const QList<QPair<QString, QString>>& keys,
                                                QString* message)

@@ -106,6 +106,22 @@ TEST_F(DataModuleTest, MissingDataSourceShowsTheDriverDiagnosticAndKeepsWhatWasR
     EXPECT_FALSE(dm.Hdbc1->Connected());
 }
 
+// "connect failed" alone leaves the administrator guessing: the box also
+// names the data source and the database it tried.
+TEST_F(DataModuleTest, AFailedConnectNamesTheDataSourceAndItsDatabase)
+{
+    const QString dsn = TestEnv::makeDsn(TestDriver::SQLite, "DMGONE");
+    const QString gone = TestEnv::workDir() + "/removed-instance/radius.db";
+    TestEnv::setDsnOption(dsn, "Database", gone);
+    setOdbc("NameDS", dsn);
+    ScriptedDialogs dialogs;
+    TRadOEDM dm;
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    const QString text = dialogs.lastText();
+    EXPECT_TRUE(text.contains("connect failed", Qt::CaseInsensitive)) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QString("\n\nData source \"%1\" (database %2)").arg(dsn, gone))) << text.toStdString();
+}
+
 TEST_F(DataModuleTest, SettersWriteTheRegistryThenKeepTheValue)
 {
     ScriptedDialogs dialogs;

@@ -30,7 +30,8 @@ public:
 protected:
     // Stores rc as RetCode; anything but SQL_SUCCESS / SQL_SUCCESS_WITH_INFO goes
     // through the environment's Check, which raises.
-    SQLRETURN Checked(SQLRETURN rc);
+    // context says what was tried, for the error display (see TODBCError::Context).
+    SQLRETURN Checked(SQLRETURN rc, const QString& context = QString());
     // Stores rc as RetCode without checking it.
     SQLRETURN Note(SQLRETURN rc) { m_retCode = rc; return rc; }
 

@@ -1,6 +1,7 @@
 #include "THdbc.h"
 
 #include "ODBCOther.h"
+#include "TDataSourceConfig.h"
 #include "THenv.h"
 
 THdbc::THdbc(QObject* owner) : THbase(owner), m_henv(FirstSibling<THenv>()) {}
@@ -75,7 +76,8 @@ bool THdbc::Connect()
             reinterpret_cast<SQLCHAR*>(const_cast<char*>(uid.constData())), SQLSMALLINT(uid.size()),
             reinterpret_cast<SQLCHAR*>(const_cast<char*>(pwd.constData())), SQLSMALLINT(pwd.size()));
         m_connected = SQL_SUCCEEDED(rc);
-        Checked(rc);
+        // The driver's "connect failed" alone does not say which database was tried.
+        Checked(rc, m_connected ? QString() : TDataSourceConfig::Describe(m_dataSource));
     }
     return m_connected;
 }

@@ -54,22 +54,23 @@ QString peekDiagnostic(SQLHENV henv, SQLHDBC hdbc, SQLHSTMT hstmt)
 }
 }  // namespace
 
-void TODBCError::Check(const THbase* Sender, SQLRETURN RetCode)
+void TODBCError::Check(const THbase* Sender, SQLRETURN RetCode, const QString& context)
 {
     if (SQL_SUCCEEDED(RetCode)) return;
     SQLHENV e = SQL_NULL_HENV;
     SQLHDBC d = SQL_NULL_HDBC;
     SQLHSTMT s = SQL_NULL_HSTMT;
     if (Sender) Sender->RecordHandles(e, d, s);
-    CheckHandles(e, d, s, RetCode);
+    CheckHandles(e, d, s, RetCode, context);
 }
 
-void TODBCError::CheckHandles(SQLHENV henv, SQLHDBC hdbc, SQLHSTMT hstmt, SQLRETURN RetCode)
+void TODBCError::CheckHandles(SQLHENV henv, SQLHDBC hdbc, SQLHSTMT hstmt, SQLRETURN RetCode, const QString& context)
 {
     if (SQL_SUCCEEDED(RetCode)) return;
     Henv = henv;
     Hdbc = hdbc;
     Hstmt = hstmt;
+    Context = context;
     m_lastRaised = MessageFor(RetCode);
     m_lastReadOk = false;
     m_pending = true;
@@ -98,6 +99,7 @@ void TODBCError::ShowError(QWidget* parent) const
 {
     QString text = ErrorMsg;
     if (!m_lastReadOk && !m_lastRaised.isEmpty()) text = m_lastRaised;
+    if (!Context.isEmpty()) text += QStringLiteral("\n\n") + Context;
     TErrorDisplay::error(text, parent);
 }
 

@@ -21,12 +21,17 @@ public:
     QString SqlState;
     SQLINTEGER NativeError = 0;
     QString ErrorMsg;
+    // What the last failing call raised through Check was trying, when its
+    // caller said (a failed connect: the data source and its database); the
+    // error box shows it after the driver's diagnostic.
+    QString Context;
 
     // SQL_SUCCESS and SQL_SUCCESS_WITH_INFO return; any other code records the
     // handles of Sender and raises ODBCInvalidHandle, ODBCError or ODBCOther.
-    void Check(const THbase* Sender, SQLRETURN RetCode);
+    void Check(const THbase* Sender, SQLRETURN RetCode, const QString& context = QString());
     // The same for a call on handles no component holds (a statement's companions).
-    void CheckHandles(SQLHENV henv, SQLHDBC hdbc, SQLHSTMT hstmt, SQLRETURN RetCode);
+    void CheckHandles(SQLHENV henv, SQLHDBC hdbc, SQLHSTMT hstmt, SQLRETURN RetCode,
+                      const QString& context = QString());
     // Raises the exception for a failing code without recording anything.
     [[noreturn]] static void Raise(SQLRETURN RetCode);
 
