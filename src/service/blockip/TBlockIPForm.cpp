@@ -1,6 +1,7 @@
 #include "TBlockIPForm.h"
 
 #include "Dialogs.h"
+#include "TDebugRunWindow.h"
 #include "EServiceMgrError.h"
 #include "ServiceContract.h"
 #include "TAuthSettings.h"
@@ -462,7 +463,12 @@ void TBlockIPForm::serviceAction(QString (TSettingsService::*action)())
 
 void TBlockIPForm::StartSrvButtonClick() { serviceAction(&TSettingsService::Start); }
 void TBlockIPForm::StopSrvButtonClick() { serviceAction(&TSettingsService::Stop); }
-void TBlockIPForm::StartSrvDebugButtonClick() { serviceAction(&TSettingsService::StartDebug); }
+void TBlockIPForm::StartSrvDebugButtonClick()
+{
+    if (!m_service.Manager()) return;
+    // The run's window belongs beside the main window: it outlives this one.
+    TWaitCommand::run(this, [&] { StatusLabel->setText(TDebugRunWindow::StartFor(parentWidget(), m_service)); });
+}
 
 void TBlockIPForm::AutoStartCheckClick()
 {

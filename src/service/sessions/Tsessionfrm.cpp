@@ -1,6 +1,7 @@
 #include "Tsessionfrm.h"
 
 #include "Dialogs.h"
+#include "TDebugRunWindow.h"
 #include "RadiusSchema.h"
 #include "TDateEdit.h"
 #include "TODBCError.h"
@@ -235,7 +236,12 @@ void Tsessionfrm::serviceAction(QString (TAcctServiceControl::*action)())
 
 void Tsessionfrm::StartSrvButtonClick() { serviceAction(&TAcctServiceControl::Start); }
 void Tsessionfrm::StopSrvButtonClick() { serviceAction(&TAcctServiceControl::Stop); }
-void Tsessionfrm::StartSrvDebugButtonClick() { serviceAction(&TAcctServiceControl::StartDebug); }
+void Tsessionfrm::StartSrvDebugButtonClick()
+{
+    if (!m_service.Manager()) return;
+    // The run's window belongs beside the main window: it outlives this one.
+    TWaitCommand::run(this, [&] { StatusLabel->setText(TDebugRunWindow::StartFor(parentWidget(), m_service)); });
+}
 
 void Tsessionfrm::Save()
 {
