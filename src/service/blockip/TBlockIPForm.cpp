@@ -1,7 +1,7 @@
 #include "TBlockIPForm.h"
 
 #include "Dialogs.h"
-#include "TDebugRunWindow.h"
+#include "TServiceButtons.h"
 #include "EServiceMgrError.h"
 #include "ServiceContract.h"
 #include "TAuthSettings.h"
@@ -455,20 +455,9 @@ void TBlockIPForm::OKButtonClick()
     if (!m_saveAllowed || Save()) accept();
 }
 
-void TBlockIPForm::serviceAction(QString (TSettingsService::*action)())
-{
-    if (!m_service.Manager()) return;
-    TWaitCommand::run(this, [&] { StatusLabel->setText((m_service.*action)()); });
-}
-
-void TBlockIPForm::StartSrvButtonClick() { serviceAction(&TSettingsService::Start); }
-void TBlockIPForm::StopSrvButtonClick() { serviceAction(&TSettingsService::Stop); }
-void TBlockIPForm::StartSrvDebugButtonClick()
-{
-    if (!m_service.Manager()) return;
-    // The run's window belongs beside the main window: it outlives this one.
-    TWaitCommand::run(this, [&] { StatusLabel->setText(TDebugRunWindow::StartFor(parentWidget(), m_service)); });
-}
+void TBlockIPForm::StartSrvButtonClick() { TServiceButtons::Run(this, StatusLabel, m_service, &TSettingsService::Start); }
+void TBlockIPForm::StopSrvButtonClick() { TServiceButtons::Run(this, StatusLabel, m_service, &TSettingsService::Stop); }
+void TBlockIPForm::StartSrvDebugButtonClick() { TServiceButtons::StartDebug(this, StatusLabel, m_service); }
 
 void TBlockIPForm::AutoStartCheckClick()
 {

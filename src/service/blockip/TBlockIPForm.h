@@ -113,7 +113,6 @@ protected:
 private:
     void show(const TAuthSettings& s);
     TAuthSettings collect() const;
-    void serviceAction(QString (TSettingsService::*action)());
 
     TSettingsService m_service;
     std::unique_ptr<TSMTP> m_mail;
