@@ -7,10 +7,19 @@
 //                              created and loaded, against 300 ms (goal: at
 //                              most 1); it reads no user data, so the size of
 //                              the user table does not enter
+//   RATIO tap_exchange_300     our paging library's TAP exchange (CONNECT to
+//                              the log-off answer) with a simulated terminal
+//                              pacing the line at 300 baud, against the time
+//                              its bytes need at 30 characters a second
+//                              (goal: at most 1.2)
 //
 // Usage: alarm_bench [--rounds N]; it uses a temporary instance directory
 // (registry and blocked list) and needs /usr/bin/python3 with aiosmtpd.
 #include "Dialogs.h"
+#include "ModemSimulator.h"
+#include "Registry.h"
+#include "SerialPortMap.h"
+#include "TPagingLibrary.h"
 #include "TBlockIPForm.h"
 #include "TSMTP.h"
 
@@ -108,5 +117,27 @@ int main(int argc, char** argv)
     const double open = timeMs(rounds, [] { TBlockIPForm form(nullptr); });
     std::printf("settings window open: %.3f ms\n", open);
     std::printf("RATIO blockip_open %.3f\n", open / 300.0);
+
+    constexpr int CharsPerSecond = 30;  // 300 baud, 10 bits a character
+    ModemSimulator modem;
+    modem.charsPerSecond = CharsPerSecond;
+    Registry().createKey(RegRoot::LocalMachine, QString::fromLatin1(SerialPortMap::KeyPath));
+    Registry().writeValue(RegRoot::LocalMachine, QString::fromLatin1(SerialPortMap::KeyPath), QStringLiteral("COM1"),
+                          RegValue::string(QString::fromStdString(modem.slavePath())));
+    TPagingLibrary::Page page;
+    page.commPort = QStringLiteral("COM1");
+    page.baudRate = QStringLiteral("300");
+    page.serviceNumber = QStringLiteral("5550100");
+    page.pagerNumber = QStringLiteral("4711");
+    const TPagingLibrary::Result r = TPagingLibrary::Send(TPagingLibrary::DefaultPath(), page);
+    if (r.outcome != TPagingLibrary::Outcome::Sent) {
+        std::fprintf(stderr, "alarm_bench: %s\n", qPrintable(TPagingLibrary::MessageText(r)));
+        return 1;
+    }
+    const ModemSimulator::Record rec = modem.record();
+    const double took = double(rec.exchangeEndMs - rec.exchangeStartMs);
+    const double line = rec.exchangeBytes * 1000.0 / CharsPerSecond;
+    std::printf("TAP exchange at 300 baud: %d bytes, %.0f ms; the line needs %.0f ms\n", rec.exchangeBytes, took, line);
+    std::printf("RATIO tap_exchange_300 %.3f\n", took / line);
     return 0;
 }
