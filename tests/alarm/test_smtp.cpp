@@ -229,9 +229,9 @@ TEST(SmtpPeer, Faults)
 
 TEST(SmtpPeer, RefusedConnectionIsReportedAtOnce)
 {
-    // The clock never moves: only the system's refusal can end the wait.
-    ManualClock frozen;
-    Clock::setInstance(&frozen);
+    // A 30 s time-out passes in a moment: a refusal reported only by the
+    // time-out shows as "Operation timed out".
+    FastClock fast;
     quint16 closed;
     {
         QTcpServer probe;
@@ -240,9 +240,9 @@ TEST(SmtpPeer, RefusedConnectionIsReportedAtOnce)
     }
     TSMTP m;
     aimAt(m, closed);
+    m.TimeOut = 30;
     m.From = m.Recipient = QStringLiteral("admin@example.org");
     EXPECT_EQ(sendError(m), QString::fromLocal8Bit(std::strerror(ECONNREFUSED)));
-    Clock::setInstance(nullptr);
 }
 
 TEST(SmtpPeer, CancelEndsTheWait)

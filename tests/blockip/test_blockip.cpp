@@ -37,6 +37,7 @@
 #include <QTabWidget>
 #include <QCoreApplication>
 #include <QThread>
+#include <QTimer>
 #include <QUdpSocket>
 
 #include <gtest/gtest.h>
@@ -398,6 +399,18 @@ TEST_F(BlockIPWindow, TestMailThroughARealServerAndARefusingOne)
     EXPECT_EQ(dialogs.shown()[0].caption, "Email Error");
     EXPECT_EQ(f.MailStatusPanel->text(), "  No service here");
     EXPECT_TRUE(f.TestMailButton->isEnabled());
+
+    // Closed while the server says nothing: the mail is canceled, then the window closes.
+    ScriptedSmtpPeer silent;
+    silent.greeting.clear();
+    f.MailServerPortEdit->setValue(silent.port());
+    f.show();
+    dialogs.clear();
+    QTimer::singleShot(100, f.CancelButton, &QPushButton::click);
+    f.TestMailButton->click();
+    EXPECT_TRUE(dialogs.shown().isEmpty()) << dialogs.texts().join('\n').toStdString();
+    EXPECT_EQ(f.result(), QDialog::Rejected);
+    EXPECT_FALSE(f.isVisible());
 }
 
 // ---- With the real authentication service ---------------------------------------
