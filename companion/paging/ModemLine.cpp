@@ -128,13 +128,6 @@ int ModemLine::waitFor(const std::vector<std::string>& texts, int timeoutMs, std
     }
 }
 
-std::string ModemLine::drain(int ms)
-{
-    std::string got;
-    waitFor({}, ms, &got);
-    return got;
-}
-
 void ModemLine::dropDtr()
 {
     int bits = TIOCM_DTR;

@@ -21,8 +21,6 @@ public:
     // Reads until one of the texts has arrived (returns its index), or until
     // timeoutMs passes (-1). *received gets what was read meanwhile.
     int waitFor(const std::vector<std::string>& texts, int timeoutMs, std::string* received);
-    // Reads whatever arrives within ms.
-    std::string drain(int ms);
     // Drops the line's DTR, as a hang-up (ignored where the device has no modem lines).
     void dropDtr();
 

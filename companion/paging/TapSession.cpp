@@ -17,6 +17,8 @@ constexpr int EscapeGuardMs = 1100;
 constexpr int IdPromptRetryMs = 2000;
 // The longest wait for the log-off and hang-up answers.
 constexpr int HangUpWaitMs = 5000;
+// The longest wait for the end of the modem's CONNECT line.
+constexpr int ConnectLineMs = 1000;
 }  // namespace
 
 std::string TapSession::printable(const std::string& bytes)
@@ -61,6 +63,7 @@ bool TapSession::step(const std::string& out, const std::vector<std::string>& an
     std::string got;
     *which = m_line.waitFor(answers, m_s.stepTimeoutMs, &got);
     if (!got.empty()) m_log("< " + printable(got));
+    m_lastReceived = got;
     if (*which < 0) {
         *error = std::string("Timed out waiting for ") + waitingFor;
         return false;
@@ -83,7 +86,11 @@ bool TapSession::dial(std::string* error)
     static const char* const reasons[] = {"", "No carrier", "The pager service is busy", "No answer",
                                           "No dial tone", "The modem refused the dial command"};
     if (which == 0) {
-        m_line.drain(200);  // the rest of the CONNECT line
+        // The rest of the CONNECT line ("CONNECT 1200"), so it is not taken for the terminal's text.
+        if (m_lastReceived.find('\n', m_lastReceived.find("CONNECT")) == std::string::npos) {
+            std::string rest;
+            m_line.waitFor({"\n"}, ConnectLineMs, &rest);
+        }
         return true;
     }
     *error = std::string(reasons[which]) + " (" + dial + ")";

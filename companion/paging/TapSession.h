@@ -49,4 +49,5 @@ private:
     std::function<void(const std::string&)> m_log;
     ModemLine m_line;
     Settings m_s;
+    std::string m_lastReceived;  // what the last step received
 };

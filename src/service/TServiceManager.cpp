@@ -158,7 +158,7 @@ void TServiceManager::Stop()
     }
 }
 
-void TServiceManager::StartDebug(const QString& argumentText)
+TServiceManager::DebugCommand TServiceManager::PrepareDebug(const QString& argumentText)
 {
     QueryConfig();
     try {
@@ -168,12 +168,22 @@ void TServiceManager::StartDebug(const QString& argumentText)
     }
     QStringList parts = QProcess::splitCommand(BinaryPathName + QLatin1Char(' ') + argumentText);
     if (parts.isEmpty()) raiseService(QStringLiteral("Error Starting Service in Debug Mode"), SysErr::FileNotFound);
+    DebugCommand c;
+    c.program = parts.takeFirst();
+    c.arguments = parts;
+    c.environment = QProcessEnvironment::systemEnvironment();
+    c.environment.insert(WindowTitleVar, DisplayName);
+    c.title = DisplayName;
+    return c;
+}
+
+void TServiceManager::StartDebug(const QString& argumentText)
+{
+    const DebugCommand c = PrepareDebug(argumentText);
     QProcess process;
-    process.setProgram(parts.takeFirst());
-    process.setArguments(parts);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(WindowTitleVar, DisplayName);
-    process.setProcessEnvironment(env);
+    process.setProgram(c.program);
+    process.setArguments(c.arguments);
+    process.setProcessEnvironment(c.environment);
     if (!process.startDetached())
         raiseService(QStringLiteral("Error Starting Service in Debug Mode"), SysErr::FileNotFound);
 }

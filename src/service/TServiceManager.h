@@ -8,6 +8,7 @@
 #include "ScmTypes.h"
 #include "TSecureableObject.h"
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -37,6 +38,15 @@ public:
     // Stops the service if it runs and starts its program with argumentText
     // (the callers pass "-debug") as an ordinary process titled DisplayName.
     void StartDebug(const QString& argumentText);
+    // What StartDebug runs, after the same stop, for a caller that runs it
+    // itself (the console's debug output window).
+    struct DebugCommand {
+        QString program;
+        QStringList arguments;
+        QProcessEnvironment environment;  // with the window title for the program
+        QString title;                    // DisplayName
+    };
+    DebugCommand PrepareDebug(const QString& argumentText);
 
     // The stop wait's bound.
     static constexpr int StopTimeoutMs = 10000;

@@ -59,9 +59,13 @@ QString TSettingsService::Stop()
     return waitFor(Stopped);
 }
 
-QString TSettingsService::StartDebug()
+TServiceManager::DebugCommand TSettingsService::PrepareDebug()
 {
-    m_manager->StartDebug(QStringLiteral("-debug"));
+    return m_manager->PrepareDebug(QStringLiteral("-debug"));
+}
+
+QString TSettingsService::QueryState()
+{
     m_manager->QueryStatus();
     return m_manager->StateName();
 }

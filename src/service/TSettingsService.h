@@ -3,10 +3,10 @@
 // window: open it (with the message for a refused or missing service), start,
 // stop, debug-start, change the start type, and restart it after a settings
 // change. Every pause goes through the Clock.
+#include "TServiceManager.h"
+
 #include <QString>
 #include <memory>
-
-class TServiceManager;
 
 class TSettingsService {
 public:
@@ -26,7 +26,10 @@ public:
     // Each returns the state name reached; the manager's errors pass through.
     QString Start();
     QString Stop();
-    QString StartDebug();
+    // Stops the service for a debug run and gives the command to run.
+    TServiceManager::DebugCommand PrepareDebug();
+    // The state name after a fresh status read.
+    QString QueryState();
     // Stops and starts the service when it runs; a null text when it does not.
     QString RestartIfRunning();
     // Automatic (2) or on-demand (3) start; a stopped service set to start

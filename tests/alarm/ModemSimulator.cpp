@@ -1,5 +1,6 @@
 #include "ModemSimulator.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
@@ -46,10 +47,25 @@ ModemSimulator::Record ModemSimulator::record()
     return m_rec;
 }
 
+void ModemSimulator::pace(size_t bytes)
+{
+    if (charsPerSecond > 0) std::this_thread::sleep_for(std::chrono::microseconds(bytes * 1000000 / size_t(charsPerSecond)));
+}
+
 void ModemSimulator::reply(const std::string& s)
 {
     if (silent) return;
-    [[maybe_unused]] ssize_t n = ::write(m_master, s.data(), s.size());
+    for (char c : s) {
+        [[maybe_unused]] ssize_t n = ::write(m_master, &c, 1);
+        pace(1);
+    }
+    if (m_online && !m_rec.loggedOff) m_rec.exchangeBytes += int(s.size());
+}
+
+long long ModemSimulator::nowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 void ModemSimulator::run()
@@ -60,6 +76,11 @@ void ModemSimulator::run()
         char b[256];
         const ssize_t n = ::read(m_master, b, sizeof b);
         if (n <= 0) continue;  // EIO while no one has the slave open
+        pace(size_t(n));
+        {
+            std::lock_guard<std::mutex> l(m_lock);
+            if (m_online && !m_rec.loggedOff) m_rec.exchangeBytes += int(n);
+        }
         m_buffer.append(b, size_t(n));
         onData();
     }
@@ -111,6 +132,7 @@ void ModemSimulator::onData()
                 if (dialResult.empty()) continue;
                 reply("\r\n" + dialResult + "\r\n");
                 m_online = dialResult.compare(0, 7, "CONNECT") == 0;
+                m_rec.exchangeStartMs = nowMs();
                 continue;
             }
             if (line == "ATH0") m_rec.hungUp = true;
@@ -123,8 +145,9 @@ void ModemSimulator::onData()
             m_rec.loggedOn = true;
             reply(std::string("110 1.8\r") + ACK + "\r" + ESC + "[p\r");
         } else if (line.size() == 1 && line[0] == EOT) {
-            m_rec.loggedOff = true;
             reply(std::string("115 Goodbye\r") + ESC + EOT + "\r");
+            m_rec.loggedOff = true;
+            m_rec.exchangeEndMs = nowMs();
         }
     }
 }

@@ -24,6 +24,9 @@ public:
     std::string dialResult = "CONNECT 1200";  // empty: the modem stays silent after ATD
     bool silent = false;                      // answers nothing at all
     int nakBlocks = 0;                        // this many good blocks are answered NAK first
+    // Paces both directions like a line of this many characters a second
+    // (300 baud: 30); 0: as fast as the pty goes.
+    int charsPerSecond = 0;
 
     struct Record {
         std::vector<std::string> commands;  // AT command lines, without CR
@@ -31,12 +34,17 @@ public:
         int blocks = 0, badChecksums = 0;
         bool loggedOn = false, loggedOff = false, hungUp = false;
         unsigned outputSpeed = 0;  // as the library set it
+        // The TAP exchange: from the end of CONNECT to the end of the log-off answer.
+        long long exchangeStartMs = 0, exchangeEndMs = 0;
+        int exchangeBytes = 0;  // both directions
     };
     Record record();
 
 private:
     void run();
     void reply(const std::string& s);
+    void pace(size_t bytes);
+    static long long nowMs();
     void onData();
 
     int m_master = -1;

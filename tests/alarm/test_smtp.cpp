@@ -7,6 +7,7 @@
 #include "TSMTP.h"
 #include "TestEnv.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTimer>
@@ -229,9 +230,9 @@ TEST(SmtpPeer, Faults)
 
 TEST(SmtpPeer, RefusedConnectionIsReportedAtOnce)
 {
-    // The clock never moves: only the system's refusal can end the wait.
-    ManualClock frozen;
-    Clock::setInstance(&frozen);
+    // A 30 s time-out passes in a moment: a refusal reported only by the
+    // time-out shows as "Operation timed out".
+    FastClock fast;
     quint16 closed;
     {
         QTcpServer probe;
@@ -240,9 +241,9 @@ TEST(SmtpPeer, RefusedConnectionIsReportedAtOnce)
     }
     TSMTP m;
     aimAt(m, closed);
+    m.TimeOut = 30;
     m.From = m.Recipient = QStringLiteral("admin@example.org");
     EXPECT_EQ(sendError(m), QString::fromLocal8Bit(std::strerror(ECONNREFUSED)));
-    Clock::setInstance(nullptr);
 }
 
 TEST(SmtpPeer, CancelEndsTheWait)
@@ -273,4 +274,40 @@ TEST(SmtpPeer, ServicesDatabaseDecidesThePort)
     // Debian lists smtp as 25; an unlisted name falls back to DefaultPort.
     EXPECT_EQ(TMailBase::LookupService(QStringLiteral("smtp")), 25);
     EXPECT_EQ(TMailBase::LookupService(UnlistedService), 0);
+}
+
+TEST(SmtpPeer, AttachmentsAndOneThatCannotBeRead)
+{
+    const QString file = TestEnv::workDir() + QStringLiteral("/report.bin");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("\x00\x01hello\xff", 8));
+    }
+    ScriptedSmtpPeer peer;
+    TSMTP m;
+    aimAt(m, peer.port());
+    m.From = m.Recipient = QStringLiteral("admin@example.org");
+    m.Body = QStringList{QStringLiteral("see attached")};
+    m.Attachments = QStringList{file};
+    QList<int> statuses;
+    QObject::connect(&m, &TSMTP::statusChanged, [&](int s) { statuses << s; });
+    ASSERT_EQ(sendError(m), QString());
+    EXPECT_EQ(statuses, (QList<int>{1, 2, 9, 5, 4, 6, 7, 3, 0}));
+    const QList<QByteArray>& d = peer.dataLines;
+    const QByteArray boundary = m.Boundary().toLatin1();
+    EXPECT_TRUE(d.contains("Content-Type: multipart/mixed; boundary=\"" + boundary + "\""));
+    EXPECT_TRUE(d.contains("Content-Disposition: attachment; filename=\"report.bin\""));
+    EXPECT_TRUE(d.contains(QByteArray("\x00\x01hello\xff", 8).toBase64()));
+    EXPECT_EQ(d.last(), "--" + boundary + "--");
+
+    // An attachment that cannot be read: the mail goes without it, saying so.
+    ScriptedSmtpPeer second;
+    aimAt(m, second.port());
+    m.Attachments = QStringList{TestEnv::workDir() + QStringLiteral("/missing.bin")};
+    ASSERT_EQ(sendError(m), QString());
+    EXPECT_EQ(second.dataLines.mid(second.dataLines.size() - 3),
+              (QList<QByteArray>{"", "**1 file(s) were attached to this",
+                                 "**message.  They could not be sent due to error during encoding"}));
+    EXPECT_FALSE(second.dataLines.contains("Content-Type: multipart/mixed; boundary=\"" + boundary + "\""));
 }

@@ -15,10 +15,15 @@
 #include "SmtpSink.h"
 #include "TAuthSettings.h"
 #include "TBlockIPForm.h"
+#include "TDebugRunWindow.h"
 #include "TNewReg.h"
 #include "TSMTP.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -32,6 +37,7 @@
 #include <QTabWidget>
 #include <QCoreApplication>
 #include <QThread>
+#include <QTimer>
 #include <QUdpSocket>
 
 #include <gtest/gtest.h>
@@ -393,6 +399,18 @@ TEST_F(BlockIPWindow, TestMailThroughARealServerAndARefusingOne)
     EXPECT_EQ(dialogs.shown()[0].caption, "Email Error");
     EXPECT_EQ(f.MailStatusPanel->text(), "  No service here");
     EXPECT_TRUE(f.TestMailButton->isEnabled());
+
+    // Closed while the server says nothing: the mail is canceled, then the window closes.
+    ScriptedSmtpPeer silent;
+    silent.greeting.clear();
+    f.MailServerPortEdit->setValue(silent.port());
+    f.show();
+    dialogs.clear();
+    QTimer::singleShot(100, f.CancelButton, &QPushButton::click);
+    f.TestMailButton->click();
+    EXPECT_TRUE(dialogs.shown().isEmpty()) << dialogs.texts().join('\n').toStdString();
+    EXPECT_EQ(f.result(), QDialog::Rejected);
+    EXPECT_FALSE(f.isVisible());
 }
 
 // ---- With the real authentication service ---------------------------------------
@@ -455,3 +473,95 @@ TEST_P(BlockIPService, SavedPortThreadsAndBlockedAddressReachTheRestartedService
 
 INSTANTIATE_TEST_SUITE_P(Drivers, BlockIPService, ::testing::Values(TestDriver::SQLite),
                          [](const auto& info) { return testDriverName(info.param); });
+
+TEST_P(BlockIPService, StartDebugShowsTheRunsOutputUntilItsWindowCloses)
+{
+    shareDatabase();
+    ASSERT_EQ(mgr.run(QStringLiteral("authsvc"), {QStringLiteral("-install")}).exitCode, 0);
+    TBlockIPForm f(nullptr);
+    f.StartSrvDebugButton->click();
+    EXPECT_TRUE(dialogs.shown().isEmpty()) << dialogs.texts().join('\n').toStdString();
+    EXPECT_EQ(f.StatusLabel->text(), "Stopped");
+    TDebugRunWindow* w = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<TDebugRunWindow*>(top)) w = d;
+    ASSERT_NE(w, nullptr);
+    QPointer<TDebugRunWindow> alive(w);
+    EXPECT_EQ(w->windowTitle(), Auth);
+    QElapsedTimer t;
+    t.start();
+    while (!w->Memo->toPlainText().contains("running in debug mode") && t.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_TRUE(w->Memo->toPlainText().contains("RADIUS Authentication running in debug mode"))
+        << w->Memo->toPlainText().toStdString();
+    EXPECT_EQ(radclient({QStringLiteral("User-Name = nobody"), QStringLiteral("User-Password = x")}).reply,
+              "Access-Reject");
+    w->close();
+    while (alive && t.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_TRUE(alive.isNull());  // gone once the run ended
+    EXPECT_TRUE(serviceLog().contains("RADIUS Authentication debug run ended")) << serviceLog().toStdString();
+}
+
+// ---- The debug run's window on its own -------------------------------------------
+
+TEST(DebugRun, OutputIsEscapedBoundedAndTheRunEndsCleanlyOrIsKilled)
+{
+    struct Case {
+        const char* name;
+        const char* script;
+        QString ending;
+    } cases[] = {
+        {"ends on request", "trap 'echo bye; exit 0' TERM; echo ready; while :; do sleep 0.05; done",
+         QStringLiteral("exit code 0")},
+        {"ignores the request", "trap '' TERM; echo ready; while :; do sleep 0.05; done",
+         QStringLiteral("killed after 300 ms")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TServiceManager::DebugCommand cmd;
+        cmd.program = QStringLiteral("/bin/sh");
+        cmd.arguments = QStringList{QStringLiteral("-c"),
+                                    QStringLiteral("printf 'red \\033[31m\\n'; echo to-stderr >&2; "
+                                                   "i=0; while [ $i -lt 6000 ]; do echo line$i; i=$((i+1)); done; ")
+                                        + QString::fromLatin1(c.script)};
+        cmd.environment = QProcessEnvironment::systemEnvironment();
+        cmd.title = QStringLiteral("Test Service");
+        QString error;
+        QPointer<TDebugRunWindow> w = TDebugRunWindow::Open(nullptr, cmd, &error);
+        ASSERT_FALSE(w.isNull()) << error.toStdString();
+        w->Run().graceMs = 300;
+        EXPECT_EQ(w->windowTitle(), "Test Service");
+        QElapsedTimer t;
+        t.start();
+        while (!w->Memo->toPlainText().contains("ready") && t.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        const QString text = w->Memo->toPlainText();
+        EXPECT_FALSE(text.contains("red \\x1b[31m")) << "the first lines left the bounded scroll-back";
+        EXPECT_TRUE(text.contains("line5999"));
+        EXPECT_LE(w->Memo->blockCount(), TDebugRunWindow::MaxLines);
+        QString ending;
+        QObject::connect(&w->Run(), &TDebugRun::finished, [&](const QString& how) { ending = how; });
+        w->close();
+        EXPECT_FALSE(w->isVisible());
+        while (w && t.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_TRUE(w.isNull());
+        EXPECT_EQ(ending, c.ending);
+    }
+    // The escape itself, on a short run.
+    TServiceManager::DebugCommand cmd;
+    cmd.program = QStringLiteral("/bin/sh");
+    cmd.arguments = QStringList{QStringLiteral("-c"), QStringLiteral("printf 'red \\033[31m\\n'; echo to-stderr >&2")};
+    cmd.environment = QProcessEnvironment::systemEnvironment();
+    TDebugRun run;
+    QStringList lines;
+    bool done = false;
+    QObject::connect(&run, &TDebugRun::line, [&](const QString& l) { lines << l; });
+    QObject::connect(&run, &TDebugRun::finished, [&] { done = true; });
+    QString error;
+    ASSERT_TRUE(run.Start(cmd, &error)) << error.toStdString();
+    QElapsedTimer t;
+    t.start();
+    while (!done && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    lines.sort();
+    EXPECT_EQ(lines, QStringList({"red \\x1b[31m", "to-stderr"}));
+}

@@ -1,6 +1,7 @@
 #include "TBlockIPForm.h"
 
 #include "Dialogs.h"
+#include "TServiceButtons.h"
 #include "EServiceMgrError.h"
 #include "ServiceContract.h"
 #include "TAuthSettings.h"
@@ -312,7 +313,7 @@ void TBlockIPForm::FormCreate()
             m_saveAllowed = false;
             BitBtn1->setEnabled(false);
             OKButton->setToolTip(QStringLiteral("Close"));
-            show(TAuthSettings());
+            showSettings(TAuthSettings());
             return;
         }
     }
@@ -322,12 +323,12 @@ void TBlockIPForm::FormCreate()
     TAuthSettings s;
     QString portError;
     s.Load(reg, &portError);
-    show(s);
+    showSettings(s);
     if (!portError.isEmpty()) TErrorDisplay::error(portError, this);
     Loading = false;
 }
 
-void TBlockIPForm::show(const TAuthSettings& s)
+void TBlockIPForm::showSettings(const TAuthSettings& s)
 {
     MinuteSpin->setValue(s.attackCheckTime);
     ThresholdSpin->setValue(s.attackErrorThreshold);
@@ -454,15 +455,9 @@ void TBlockIPForm::OKButtonClick()
     if (!m_saveAllowed || Save()) accept();
 }
 
-void TBlockIPForm::serviceAction(QString (TSettingsService::*action)())
-{
-    if (!m_service.Manager()) return;
-    TWaitCommand::run(this, [&] { StatusLabel->setText((m_service.*action)()); });
-}
-
-void TBlockIPForm::StartSrvButtonClick() { serviceAction(&TSettingsService::Start); }
-void TBlockIPForm::StopSrvButtonClick() { serviceAction(&TSettingsService::Stop); }
-void TBlockIPForm::StartSrvDebugButtonClick() { serviceAction(&TSettingsService::StartDebug); }
+void TBlockIPForm::StartSrvButtonClick() { TServiceButtons::Run(this, StatusLabel, m_service, &TSettingsService::Start); }
+void TBlockIPForm::StopSrvButtonClick() { TServiceButtons::Run(this, StatusLabel, m_service, &TSettingsService::Stop); }
+void TBlockIPForm::StartSrvDebugButtonClick() { TServiceButtons::StartDebug(this, StatusLabel, m_service); }
 
 void TBlockIPForm::AutoStartCheckClick()
 {
@@ -516,11 +511,16 @@ void TBlockIPForm::TestMailButtonClick()
         } catch (const std::exception& e) {
             const QString message = QString::fromStdString(e.what());
             MailStatusPanel->setText(QLatin1Char(' ') + message);
-            Dialogs::instance().messageBox(this, QStringLiteral("Error Sending Message: ") + message,
-                                           QStringLiteral("Email Error"), Dialogs::Error, Dialogs::OkOnly);
+            if (!m_closeAfterSend)
+                Dialogs::instance().messageBox(this, QStringLiteral("Error Sending Message: ") + message,
+                                               QStringLiteral("Email Error"), Dialogs::Error, Dialogs::OkOnly);
         }
     }
     m_sending = false;
+    if (m_closeAfterSend) {
+        done(m_closeResult);
+        return;
+    }
     TestMailButton->setEnabled(true);
     OKButton->setEnabled(true);
     BitBtn1->setEnabled(m_saveAllowed);
@@ -549,6 +549,8 @@ void TBlockIPForm::done(int result)
 {
     // Closing during the test mail cancels it; the window closes afterwards.
     if (m_sending) {
+        m_closeAfterSend = true;
+        m_closeResult = result;
         m_mail->Cancel();
         return;
     }

@@ -111,13 +111,14 @@ protected:
     void done(int result) override;
 
 private:
-    void show(const TAuthSettings& s);
+    void showSettings(const TAuthSettings& s);
     TAuthSettings collect() const;
-    void serviceAction(QString (TSettingsService::*action)());
 
     TSettingsService m_service;
     std::unique_ptr<TSMTP> m_mail;
     bool m_sending = false;
+    bool m_closeAfterSend = false;  // closed during the test mail
+    int m_closeResult = 0;
     bool m_saveAllowed = true;
 };
 

@@ -1,6 +1,7 @@
 #include "Tsessionfrm.h"
 
 #include "Dialogs.h"
+#include "TServiceButtons.h"
 #include "RadiusSchema.h"
 #include "TDateEdit.h"
 #include "TODBCError.h"
@@ -228,15 +229,9 @@ void Tsessionfrm::LogonNameSelected(int r)
     LastRow = r;
 }
 
-void Tsessionfrm::serviceAction(QString (TAcctServiceControl::*action)())
-{
-    if (!m_service.AcctManager()) return;
-    TWaitCommand::run(this, [&] { StatusLabel->setText((m_service.*action)()); });
-}
-
-void Tsessionfrm::StartSrvButtonClick() { serviceAction(&TAcctServiceControl::Start); }
-void Tsessionfrm::StopSrvButtonClick() { serviceAction(&TAcctServiceControl::Stop); }
-void Tsessionfrm::StartSrvDebugButtonClick() { serviceAction(&TAcctServiceControl::StartDebug); }
+void Tsessionfrm::StartSrvButtonClick() { TServiceButtons::Run(this, StatusLabel, m_service, &TSettingsService::Start); }
+void Tsessionfrm::StopSrvButtonClick() { TServiceButtons::Run(this, StatusLabel, m_service, &TSettingsService::Stop); }
+void Tsessionfrm::StartSrvDebugButtonClick() { TServiceButtons::StartDebug(this, StatusLabel, m_service); }
 
 void Tsessionfrm::Save()
 {

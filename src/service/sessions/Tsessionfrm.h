@@ -63,7 +63,6 @@ public:
     TAcctServiceControl& Service() { return m_service; }
 
 private:
-    void serviceAction(QString (TAcctServiceControl::*action)());
 
     TRadOEDM& m_dm;
     TAcctServiceControl m_service;
