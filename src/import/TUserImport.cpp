@@ -73,6 +73,7 @@ void TUserImport::run(int count, const std::function<void(int)>& handle)
     bool shown = false;
     using Batch = TImportDatabase::Batch;
     Batch mode = Batch::Fast;
+    int batchLines = FirstBatchLines;
     int index = 0;
     while (index < count && !m_stopped) {
         const int first = index;
@@ -87,7 +88,7 @@ void TUserImport::run(int count, const std::function<void(int)>& handle)
             return;
         }
         int brokenAt = -1;  // the line whose statement broke the batch
-        for (; index < count && index - first < BatchLines; ++index) {
+        for (; index < count && index - first < batchLines; ++index) {
             if (StopRequested && StopRequested()) {
                 m_stopped = true;
                 break;
@@ -123,6 +124,7 @@ void TUserImport::run(int count, const std::function<void(int)>& handle)
                 m_entry = m_batchStart;
                 index = first;
                 mode = m_db.CarefulMode();
+                batchLines = FirstBatchLines;
                 continue;
             }
             // Even that failed (the connection, not a line): the batch is lost.
@@ -135,6 +137,7 @@ void TUserImport::run(int count, const std::function<void(int)>& handle)
         }
         m_errors += m_pending;
         m_pending.clear();
+        if (mode == Batch::Fast) batchLines = std::min(batchLines * 2, MaxBatchLines);
         mode = Batch::Fast;
     }
     if (m_stopped)

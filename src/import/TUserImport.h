@@ -47,7 +47,11 @@ public:
     static QStringList SplitLines(const QByteArray& data);
     static bool ReadLines(const QString& path, QStringList* lines, QString* error);
 
-    static constexpr int BatchLines = 500;
+    // Lines per batch: a clean batch doubles the next one, so a large clean
+    // file pays few commits; a broken one starts again small, so running a
+    // batch again statement by statement stays short.
+    static constexpr int FirstBatchLines = 256;
+    static constexpr int MaxBatchLines = 16384;
     static constexpr int ProgressIntervalMs = 50;
 
 private:

@@ -17,7 +17,6 @@
 
 #include <QComboBox>
 #include <QCheckBox>
-#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>

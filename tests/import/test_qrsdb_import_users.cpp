@@ -2,36 +2,11 @@
 // settings of the authentication service key.
 #include "ConfigValues.h"
 #include "ImportFixture.h"
+#include "QrsDbTool.h"
 #include "StoredForm.h"
 #include "TNewReg.h"
 
-#include <QFile>
-#include <QProcess>
-
 namespace {
-struct ToolRun {
-    int rc = -1;
-    QString out, err;
-};
-
-ToolRun qrsdb(const QStringList& args, const QByteArray& input = QByteArray())
-{
-    QProcess p;
-    p.start(TestEnv::binDir() + "/qrsdb", args);
-    p.write(input);
-    p.closeWriteChannel();
-    ToolRun r;
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.rc = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
-
 class QrsDbImportUsers : public ImportFixture {
 protected:
     void SetUp() override
@@ -47,7 +22,7 @@ TEST_P(QrsDbImportUsers, ImportsBothFormatsWritesTheLogAndFailsWhenALineWasLogge
 {
     const QString users = writeTestFile("users", "alice\tPassword = \"wonder land\"\r\n\tService-Type = Framed-User\r\n"
                                              "bob\tPassword = \"b\"\n\tNo-Such-Thing = 1\n");
-    const ToolRun first = qrsdb({"import-users", users, "--format", "users", "--dsn", dsn});
+    const ToolRun first = runQrsDb({"import-users", users, "--format", "users", "--dsn", dsn});
     EXPECT_EQ(first.rc, 1) << first.err.toStdString();
     EXPECT_EQ(PlainAttributeValue(valueOf("alice", 2), Key()), "wonder land");
     EXPECT_EQ(valueOf("alice", 6), "2");
@@ -64,20 +39,20 @@ TEST_P(QrsDbImportUsers, ImportsBothFormatsWritesTheLogAndFailsWhenALineWasLogge
             reg.WriteString(v->sectionName(), v->identName(), dsn);
     }
     const QString comma = writeTestFile("users.csv", "\xEF\xBB\xBF# comment\ncarl,pw\ndora,,1,RANDOM");
-    const ToolRun second = qrsdb({"import-users", comma, "--format", "csv", "--password-stdin"}, "\n");
+    const ToolRun second = runQrsDb({"import-users", comma, "--format", "csv", "--password-stdin"}, "\n");
     EXPECT_EQ(second.rc, 0) << second.err.toStdString();
     EXPECT_EQ(PlainAttributeValue(valueOf("carl", 2), Key()), "pw");
     EXPECT_EQ(PlainAttributeValue(valueOf("dora", 76), Key()).size(), 16);
     EXPECT_EQ(conversionLog(), QByteArray());
 
-    EXPECT_EQ(qrsdb({"import-users"}).rc, 2);
-    EXPECT_EQ(qrsdb({"import-users", comma}).rc, 2);
-    EXPECT_EQ(qrsdb({"import-users", comma, "--format", "ldif"}).rc, 2);
-    EXPECT_EQ(qrsdb({"import-users", comma, "--format", "csv", "--password", "x"}).rc, 2);
-    const ToolRun missing = qrsdb({"import-users", TestEnv::workDir() + "/none", "--format", "csv"});
+    EXPECT_EQ(runQrsDb({"import-users"}).rc, 2);
+    EXPECT_EQ(runQrsDb({"import-users", comma}).rc, 2);
+    EXPECT_EQ(runQrsDb({"import-users", comma, "--format", "ldif"}).rc, 2);
+    EXPECT_EQ(runQrsDb({"import-users", comma, "--format", "csv", "--password", "x"}).rc, 2);
+    const ToolRun missing = runQrsDb({"import-users", TestEnv::workDir() + "/none", "--format", "csv"});
     EXPECT_EQ(missing.rc, 1);
     EXPECT_TRUE(missing.err.startsWith("qrsdb: cannot read ")) << missing.err.toStdString();
-    const ToolRun unreachable = qrsdb({"import-users", comma, "--format", "csv", "--dsn", "NoSuchSource"});
+    const ToolRun unreachable = runQrsDb({"import-users", comma, "--format", "csv", "--dsn", "NoSuchSource"});
     EXPECT_EQ(unreachable.rc, 1);
     EXPECT_TRUE(unreachable.err.startsWith("qrsdb: cannot connect to the RADIUS database: ")) << unreachable.err.toStdString();
 }

@@ -1,6 +1,7 @@
 // The import rules against both drivers: users files, comma-delimited files,
 // batches that break and run again, cancelling, and the progress pace.
 #include "Clock.h"
+#include "ERadiusError.h"
 #include "ImportFixture.h"
 #include "StoredForm.h"
 #include "TUserImport.h"
@@ -164,6 +165,28 @@ TEST_P(UserImport, CommaLinesOfBothFormsWithAndWithoutAnEncryptionPassword)
     EXPECT_EQ(valueOf("kate", 76), "0123456789ABCDEF");
     EXPECT_TRUE(hex16.match(valueOf("jack", 76)).hasMatch());
     EXPECT_NE(valueOf("jack", 76), jackKey);  // a new key each run
+}
+
+TEST_P(UserImport, ErrorsCarryTheirCodeAndTheDriversDiagnostic)
+{
+    TImportDatabase& db = database();
+    try {
+        db.LookupAttribute("No-Such-Attribute");
+        ADD_FAILURE() << "an unknown attribute was found";
+    } catch (const ERadiusError& e) {
+        EXPECT_EQ(e.code(), 1025);
+        EXPECT_EQ(e.message(), "UNIX file contained bad Attribute Name.");
+    }
+    EXPECT_EQ(db.LookupAttribute("Framed-Protocol").id, 7);  // through the old-name map
+    EXPECT_EQ(db.ValueByName("PPP"), "1");
+    db.InsertLogonName("twice");
+    try {
+        db.InsertLogonName("twice");
+        ADD_FAILURE() << "a second insert of one name went in";
+    } catch (const ERadiusError& e) {
+        EXPECT_EQ(e.code(), 1006);
+        EXPECT_FALSE(e.message().isEmpty());
+    }
 }
 
 TEST_P(UserImport, CancelStopsBetweenLinesKeepsWhatIsDoneAndSaysWhere)

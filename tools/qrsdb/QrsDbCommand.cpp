@@ -94,7 +94,7 @@ const char* const kUsage =
     "  qrsdb instance-dir [--ensure]\n"
     "  qrsdb import-dictionary FILE [--dsn NAME]\n"
     "  qrsdb import-users FILE --format users|csv [--dsn NAME] [--password-stdin]\n"
-    "import-users writes the users and the lines in error to the conversion log; --dsn names the\n"
+    "import-users writes the lines in error to the conversion log; --dsn names the\n"
     "data source of both the logon names and the attributes. The database encryption password\n"
     "always comes from the settings, so passwords are stored as the services read them.\n"
     "The password is read from standard input or descriptor N (one line), or taken from\n"
