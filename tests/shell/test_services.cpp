@@ -49,7 +49,8 @@ protected:
     std::unique_ptr<TMainFrom> window()
     {
         return std::make_unique<TMainFrom>(platform, DataSourceNames{QStringLiteral("RADIUSAccess"), QStringLiteral("LOGONAME"),
-                                                                     QStringLiteral("LOGONNAME"), QStringLiteral("RADIUSAccess")});
+                                                                     QStringLiteral("LOGONNAME"), QStringLiteral("RADIUSAccess"),
+                                                                     QString(), QString()});
     }
 
     ManualClock clock;

@@ -63,7 +63,8 @@ int main(int argc, char** argv)
     platform.services[QStringLiteral("RADIUS Accounting")] = &acct;
     platform.programDirectory = platform.dataDirectory = dir.path() + QLatin1Char('/');
 
-    TMainFrom w(platform, DataSourceNames{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")});
+    TMainFrom w(platform, DataSourceNames{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D"),
+                                          QString(), QString()});
     if (!w.FormCreate()) return 2;
     w.show();
     print("main", serverTitle(&w));

@@ -14,6 +14,8 @@
 #include "TNewReg.h"
 #include "TSecretDelegate.h"
 
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QStyleOptionViewItem>
@@ -119,6 +121,9 @@ TEST_P(GroupTab, RowsGoToTheSelectedGroupAndItsOwnAttributeIsRefusedSilently)
     QStringList shown{tab()->GroupDTGrid->cell(TGroupTab::ValueCol, 1), tab()->GroupDTGrid->cell(TGroupTab::ValueCol, 2)};
     shown.sort();
     EXPECT_EQ(shown, (QStringList{"2", "3"}));
+    // The "Required" title is not cut off.
+    TOEGrid* g = tab()->GroupDTGrid;
+    EXPECT_GE(g->columnWidth(TGroupTab::RequiredCol), g->horizontalHeader()->sectionSizeHint(TGroupTab::RequiredCol));
 }
 
 TEST_P(GroupTab, DeletingAGroupTakesItsRowsMembershipsAndAttributeInOneGo)
@@ -259,6 +264,21 @@ TEST_P(NasTab, ChangingTheVendorDoesNotAskForARestartButDeletingDoes)
     EXPECT_EQ(dialogs.shown().back().caption, "Delete Attribute");
     EXPECT_EQ(count("NAS"), "0");
     EXPECT_TRUE(form->NASChanged);
+}
+
+TEST_P(NasTab, ColumnsFitTheDefaultSecretMarkerButNotASecretsLength)
+{
+    exec("INSERT INTO NAS (NASIPAddress, NASName, Secret, NASVendorID, VendorName) VALUES ('10.0.0.1', 'edge', '" +
+         QString(120, 'x') + "', 0, 'Standard RADIUS')");
+    exec("INSERT INTO NAS (NASIPAddress, NASName, Secret, NASVendorID, VendorName) VALUES ('10.0.0.2', 'new', "
+         "'ReplaceNow', 0, 'Standard RADIUS')");
+    openForm();
+    TOEGrid* g = tab()->NASGrid;
+    const QFontMetrics fm(g->font());
+    const int marker = fm.horizontalAdvance(TSecretDelegate::Shown("ReplaceNow", TNasClients::DefaultSecret()));
+    EXPECT_GE(g->columnWidth(TNasTab::SecretCol), marker);
+    EXPECT_LT(g->columnWidth(TNasTab::SecretCol), fm.horizontalAdvance(QString(120, 'x')));
+    EXPECT_NE(g->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 }
 
 TEST_P(NasTab, SecretsAreMaskedAndRevealedOnlyInTheCellEditor)
