@@ -83,7 +83,7 @@ TEST(Rfc2217, TokenRunThroughTheServer)
     TTokenDialogue dialogue(com, des);
     QStringList stored;
     dialogue.Store = [&](const QString& key, int code) { stored << QStringLiteral("%1 %2").arg(key).arg(code); };
-    TTokenSettings s;
+    TTokenRunSettings s;
     s.PinTries = s.DisplayFormat = s.Language = s.PowerPeriod = QStringLiteral("0");
     s.PinLength = QStringLiteral("3");
     s.NumberOfKeys = QStringLiteral("2");
