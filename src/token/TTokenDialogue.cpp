@@ -33,7 +33,7 @@ constexpr int kPollGapMs = 20;
 constexpr int kKeyCheckBytes = 8;
 }  // namespace
 
-std::optional<TTokenDialogue::ParameterProblem> TTokenDialogue::CheckParameters(const TTokenSettings& s)
+std::optional<TTokenDialogue::ParameterProblem> TTokenDialogue::CheckParameters(const TTokenRunSettings& s)
 {
     if (s.InitialPin.size() < s.MinimumPinLength()) return ParameterProblem{QStringLiteral("Initial PIN is Invalid"), 0};
     if (s.RandomKeys) return std::nullopt;
@@ -54,7 +54,7 @@ std::optional<TTokenDialogue::ParameterProblem> TTokenDialogue::CheckParameters(
     return std::nullopt;
 }
 
-void TTokenDialogue::Run(TTokenSettings& s)
+void TTokenDialogue::Run(TTokenRunSettings& s)
 {
     status(QStringLiteral(" Please Insert Card..."));
     // Every run ends the reader's session, however it ends.
@@ -125,7 +125,7 @@ void TTokenDialogue::DetectToken()
     m_port.SetRTS(false);
 }
 
-void TTokenDialogue::SendOptions(const TTokenSettings& s)
+void TTokenDialogue::SendOptions(const TTokenRunSettings& s)
 {
     const QByteArray block = s.OptionBlock();
     sendAndWaitFor(QByteArray(1, kEndOfEntry), TTokenPrompts::Options(), kPromptMs);
@@ -133,7 +133,7 @@ void TTokenDialogue::SendOptions(const TTokenSettings& s)
     send(block);
 }
 
-void TTokenDialogue::SendKey(TTokenSettings& s, int n)
+void TTokenDialogue::SendKey(TTokenRunSettings& s, int n)
 {
     if (s.RandomKeys) GenerateRandomKey(s, n);
     const QString keyText = s.Keys[n - 1].left(16);
@@ -155,7 +155,7 @@ void TTokenDialogue::SendKey(TTokenSettings& s, int n)
     VerifyKeyCheck(s, keyText, reply);
 }
 
-void TTokenDialogue::VerifyKeyCheck(const TTokenSettings& s, const QString& keyText, const QByteArray& reply)
+void TTokenDialogue::VerifyKeyCheck(const TTokenRunSettings& s, const QString& keyText, const QByteArray& reply)
 {
     m_des.DESKey = keyText;
     m_des.ZeroBlock = true;
@@ -165,7 +165,7 @@ void TTokenDialogue::VerifyKeyCheck(const TTokenSettings& s, const QString& keyT
         throw EInitError(QStringLiteral("Card Returned Bad Response to Challenge"));
 }
 
-void TTokenDialogue::SendUserID(const TTokenSettings& s)
+void TTokenDialogue::SendUserID(const TTokenRunSettings& s)
 {
     if (!s.IdRequired) return;
     const QByteArray id = s.UserId.left(8).toLatin1().leftJustified(8, ' ');
@@ -174,7 +174,7 @@ void TTokenDialogue::SendUserID(const TTokenSettings& s)
     send(QByteArray(1, kEndOfEntry));
 }
 
-void TTokenDialogue::SendPIN(const TTokenSettings& s)
+void TTokenDialogue::SendPIN(const TTokenRunSettings& s)
 {
     const int language = s.LanguageNumber();
     waitFor(TTokenPrompts::PromptText(TPrompt::NewPin, language), kPromptMs);
@@ -184,7 +184,7 @@ void TTokenDialogue::SendPIN(const TTokenSettings& s)
     sendAndWaitFor(QByteArray(1, kEndOfEntry), TTokenPrompts::PromptText(TPrompt::Pin, language), kPromptMs);
 }
 
-void TTokenDialogue::GenerateRandomKey(TTokenSettings& s, int n)
+void TTokenDialogue::GenerateRandomKey(TTokenRunSettings& s, int n)
 {
     QString key;
     TDesBlock bytes{};

@@ -4,7 +4,7 @@
 // shows, the user ID and the initial PIN; the key and options code are then
 // handed on to be stored. No window: the initializer window supplies the
 // settings and shows the status texts, keys and failures.
-#include "TTokenSettings.h"
+#include "TTokenRunSettings.h"
 
 #include <QByteArray>
 #include <QString>
@@ -26,20 +26,20 @@ public:
         int keyField = 0;  // 0: the initial PIN
     };
     // Nothing when the run may start; EConvertError for a list without a selection.
-    static std::optional<ParameterProblem> CheckParameters(const TTokenSettings& s);
+    static std::optional<ParameterProblem> CheckParameters(const TTokenRunSettings& s);
 
     // From detection to storing; FinishSession runs however it ends. Throws
     // EInitError, ECommError, EConvertError, ECryptError.
-    void Run(TTokenSettings& s);
+    void Run(TTokenRunSettings& s);
 
     void DetectToken();
-    void SendOptions(const TTokenSettings& s);
-    void SendKey(TTokenSettings& s, int n);
-    void SendUserID(const TTokenSettings& s);
-    void SendPIN(const TTokenSettings& s);
-    void VerifyKeyCheck(const TTokenSettings& s, const QString& keyText, const QByteArray& reply);
+    void SendOptions(const TTokenRunSettings& s);
+    void SendKey(TTokenRunSettings& s, int n);
+    void SendUserID(const TTokenRunSettings& s);
+    void SendPIN(const TTokenRunSettings& s);
+    void VerifyKeyCheck(const TTokenRunSettings& s, const QString& keyText, const QByteArray& reply);
     // A random key for field n, never a weak or semi-weak one.
-    void GenerateRandomKey(TTokenSettings& s, int n);
+    void GenerateRandomKey(TTokenRunSettings& s, int n);
     void FinishSession();
     // The window's Cancel: the reader abandons what it is doing.
     void Cancel();

@@ -40,6 +40,7 @@ bool T_QCCom32::Open()
         const QString device = DeviceOf(m_port);
         m_line = SerialLine::create(device);
         QString error;
+        m_noModemControlLogged = false;
         if (m_line->open(&error)) break;
         m_line.reset();
         m_lastError = error;
@@ -180,9 +181,11 @@ void T_QCCom32::setModemLine(SerialLine::ModemLine line, bool on)
     bool notSupported = false;
     if (m_line->setModemLine(line, on, &error, &notSupported)) return;
     const char* name = line == SerialLine::ModemLine::Rts ? "RTS" : "DTR";
-    if (notSupported)
+    if (notSupported && m_noModemControlLogged) return;
+    m_noModemControlLogged = notSupported;
+    if (notSupported)  // once per open: every run sets and clears RTS several times
         qCInfo(lcSerial).noquote() << LogText::printable(m_line->name()) << "has no modem control lines;" << name
-                                   << "left alone:" << LogText::printable(error);
+                                   << "and the like left alone:" << LogText::printable(error);
     else
         qCWarning(lcSerial).noquote() << name << "could not be changed on" << LogText::printable(m_line->name()) << ":"
                                       << LogText::printable(error);

@@ -67,5 +67,6 @@ private:
     int m_responseTimeMs = 1000;
     bool m_timedOut = false;
     bool m_inUse = false;
+    bool m_noModemControlLogged = false;
     QString m_lastError;
 };

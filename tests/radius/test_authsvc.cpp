@@ -6,6 +6,10 @@
 #include "RadiusPacket.h"
 #include "RadiusSecurity.h"
 #include "TDescrypt.h"
+#include "PauseSkippingClock.h"
+#include "TTokenDialogue.h"
+#include "T_QCCom32.h"
+#include "TokenSim.h"
 
 #include <QElapsedTimer>
 #include <QNetworkDatagram>
@@ -754,6 +758,49 @@ TEST_P(AuthService, ADatabaseErrorInTheServiceLogCarriesTheDriversDiagnostic)
                     .match(m.captured(1))
                     .hasMatch())
         << m.captured(1).toStdString();
+TEST_P(AuthService, TokenInitializedInTheReaderAnswersTheChallenge)
+{
+    // The console loads a random key into the token through the reader and
+    // stores it with the user; the service then accepts what the token shows.
+    QString stored;
+    int code = -1;
+    {
+        PauseSkippingClock clock;
+        TokenSim sim;
+        ASSERT_TRUE(sim.started());
+        T_QCCom32 com;
+        com.ShowErrors = false;
+        com.setBaud(2400);
+        com.DeviceOf = [&](int) { return sim.device(); };
+        ASSERT_TRUE(com.Open());
+        TDescrypt des;
+        TTokenDialogue dialogue(com, des);
+        dialogue.Store = [&](const QString& key, int options) { stored = key, code = options; };
+        TTokenRunSettings s;
+        s.PinTries = s.Language = s.PowerPeriod = "0";
+        s.DisplayFormat = "1";
+        s.Telephone = true;
+        s.PinLength = "3";
+        s.NumberOfKeys = "1";
+        s.InitialPin = "59160374";
+        s.RandomKeys = true;
+        ASSERT_NO_THROW(dialogue.Run(s));
+        ASSERT_TRUE(sim.waitForLine("end"));
+        ASSERT_EQ(sim.transcript().filter("key1 ").value(0).right(16), stored);
+    }
+    ASSERT_EQ(code, 3);
+    addUser("tokrun", {{76, stored, 1}, {49, QString::number(code), 1}});
+    ASSERT_NO_FATAL_FAILURE(startService());
+
+    RadclientResult r = radclient({"User-Name = tokrun", "User-Password = start"});
+    ASSERT_EQ(r.reply, "Access-Challenge") << show(r);
+    TDescrypt token;
+    token.DESKey = stored;
+    token.Challenge = QRegularExpression("Challenge: (\\d{8})").match(r.attribute("Reply-Message")).captured(1);
+    token.ResultType = TResultType::FullDecTele;
+    token.Calculate();
+    r = radclient({"User-Name = tokrun", "User-Password = \"" + token.Result() + "\"", "State = " + r.attribute("State")});
+    EXPECT_EQ(r.reply, "Access-Accept") << show(r);
 }
 
 QRS_BOTH_DRIVERS(AuthService);

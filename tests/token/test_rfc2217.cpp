@@ -26,6 +26,14 @@ speed_t farSpeed(int master)
     return cfgetospeed(&t);
 }
 
+// The port at 2400 bits per second, through the server, raising failures.
+void throughServer(T_QCCom32& com, const Ser2net& server)
+{
+    com.ShowErrors = false;
+    com.DeviceOf = [&server](int) { return server.url(); };
+    com.setBaud(2400);
+}
+
 TEST(Rfc2217, IacIsDoubledInData)
 {
     EXPECT_EQ(Rfc2217Line::escaped(QByteArray::fromHex("01FF02FFFF")), QByteArray::fromHex("01FFFF02FFFFFFFF"));
@@ -39,9 +47,7 @@ TEST(Rfc2217, SpeedChangesAndDataReachTheFarSide)
     Ser2net server(pty.slavePath());
     ASSERT_TRUE(server.started());
     T_QCCom32 com;
-    com.ShowErrors = false;
-    com.DeviceOf = [&](int) { return server.url(); };
-    com.setBaud(2400);
+    throughServer(com, server);
     ASSERT_TRUE(com.Open()) << com.LastError().toStdString();
     EXPECT_EQ(farSpeed(pty.master()), speed_t(B2400));
     com.setBaud(9600);  // reopens with the new speed
@@ -75,15 +81,13 @@ TEST(Rfc2217, TokenRunThroughTheServer)
     Ser2net server(sim.device());
     ASSERT_TRUE(server.started());
     T_QCCom32 com;
-    com.ShowErrors = false;
-    com.setBaud(2400);
-    com.DeviceOf = [&](int) { return server.url(); };
+    throughServer(com, server);
     ASSERT_TRUE(com.Open()) << com.LastError().toStdString();
     TDescrypt des;
     TTokenDialogue dialogue(com, des);
     QStringList stored;
     dialogue.Store = [&](const QString& key, int code) { stored << QStringLiteral("%1 %2").arg(key).arg(code); };
-    TTokenSettings s;
+    TTokenRunSettings s;
     s.PinTries = s.DisplayFormat = s.Language = s.PowerPeriod = QStringLiteral("0");
     s.PinLength = QStringLiteral("3");
     s.NumberOfKeys = QStringLiteral("2");

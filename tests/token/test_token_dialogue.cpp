@@ -17,9 +17,9 @@
 
 namespace {
 
-TTokenSettings defaults()
+TTokenRunSettings defaults()
 {
-    TTokenSettings s;
+    TTokenRunSettings s;
     s.PinTries = QStringLiteral("0");
     s.PinLength = QStringLiteral("3");
     s.InitialPin = QStringLiteral("59160374");
@@ -46,7 +46,7 @@ struct SimRun {
     }
     bool open() { return sim.started() && com.Open(); }
     // The run's failure text; empty when it succeeded.
-    QString run(TTokenSettings& s)
+    QString run(TTokenRunSettings& s)
     {
         try {
             dialogue.Run(s);
@@ -70,7 +70,7 @@ TEST(TokenDialogue, OneKeyRunSendsEveryEntryAndStoresKeyAndCode)
 {
     SimRun r;
     ASSERT_TRUE(r.open());
-    TTokenSettings s = defaults();
+    TTokenRunSettings s = defaults();
     s.FullChallenge = false;
     s.Telephone = true;
     EXPECT_EQ(r.run(s), QString());
@@ -96,7 +96,7 @@ TEST(TokenDialogue, ThreeRandomKeysAreDrawnShownAndLoadedAndTheFirstIsStored)
 {
     SimRun r;
     ASSERT_TRUE(r.open());
-    TTokenSettings s = defaults();
+    TTokenRunSettings s = defaults();
     s.NumberOfKeys = QStringLiteral("3");
     s.RandomKeys = true;
     s.Keys[0].clear();
@@ -120,7 +120,7 @@ TEST_P(TokenDialogueLanguage, RunsThroughEveryPromptOfTheLanguage)
 {
     SimRun r;
     ASSERT_TRUE(r.open());
-    TTokenSettings s = defaults();
+    TTokenRunSettings s = defaults();
     s.Language = QString::number(GetParam());
     s.NumberOfKeys = QStringLiteral("2");
     s.Keys[1] = QStringLiteral("FEDCBA9876543210");
@@ -136,7 +136,7 @@ TEST(TokenDialogue, UserIdOfThreeCharactersIsSentPaddedAs33Bytes)
 {
     SimRun r;
     ASSERT_TRUE(r.open());
-    TTokenSettings s = defaults();
+    TTokenRunSettings s = defaults();
     s.IdRequired = true;
     s.UserId = QStringLiteral("abc");
     EXPECT_EQ(r.run(s), QString());
@@ -150,7 +150,7 @@ TEST(TokenDialogue, KeyBytesFFAnd00AreSentAsTheirOctalGroups)
 {
     SimRun r;
     ASSERT_TRUE(r.open());
-    TTokenSettings s = defaults();
+    TTokenRunSettings s = defaults();
     s.Keys[0] = QStringLiteral("FF00A50102030405");
     EXPECT_EQ(r.run(s), QString());
     ASSERT_TRUE(r.sim.waitForLine(QStringLiteral("end")));
@@ -163,7 +163,7 @@ TEST(TokenDialogue, BadKeyCheckValueStopsAndStoresNothing)
 {
     SimRun r({QStringLiteral("--bad-check")});
     ASSERT_TRUE(r.open());
-    TTokenSettings s = defaults();
+    TTokenRunSettings s = defaults();
     EXPECT_EQ(r.run(s), QStringLiteral("Card Returned Bad Response to Challenge"));
     EXPECT_TRUE(r.stored.isEmpty());
     EXPECT_TRUE(r.sim.waitForLine(QStringLiteral("end")));
@@ -174,7 +174,7 @@ TEST(TokenDialogue, APromptThatNeverComesEndsWithTheTimeOutOfThePort)
 {
     SimRun r({QStringLiteral("--stall"), QStringLiteral("locked")});
     ASSERT_TRUE(r.open());
-    TTokenSettings s = defaults();
+    TTokenRunSettings s = defaults();
     EXPECT_EQ(r.run(s), QStringLiteral("Timed out waiting for data from comm port"));
     EXPECT_TRUE(r.stored.isEmpty());
     EXPECT_TRUE(r.sim.waitForLine(QStringLiteral("end")));
@@ -184,7 +184,7 @@ TEST(TokenDialogue, NoCardAndCancelDuringDetectionEndInTheDetectionTimeOut)
 {
     SimRun r({QStringLiteral("--no-card")});
     ASSERT_TRUE(r.open());
-    TTokenSettings s = defaults();
+    TTokenRunSettings s = defaults();
     QTimer::singleShot(300, [&] { r.dialogue.Cancel(); });
     EXPECT_EQ(r.run(s), QStringLiteral("Timed Out looking for Token, or wrong Comm Port"));
     EXPECT_TRUE(r.sim.waitForLine(QStringLiteral("end")));
@@ -196,36 +196,36 @@ TEST(TokenDialogueParameters, AreCheckedBeforeAnythingIsSent)
 {
     struct Case {
         const char* name;
-        std::function<void(TTokenSettings&)> change;
+        std::function<void(TTokenRunSettings&)> change;
         const char* problem;  // nullptr: the run may start
         int keyField;
     };
     const Case cases[] = {
-        {"defaults", [](TTokenSettings&) {}, nullptr, 0},
+        {"defaults", [](TTokenRunSettings&) {}, nullptr, 0},
         {"7-digit PIN, minimum eight",
-         [](TTokenSettings& s) { s.InitialPin = QStringLiteral("5916037"), s.PinLength = QStringLiteral("0"); },
+         [](TTokenRunSettings& s) { s.InitialPin = QStringLiteral("5916037"), s.PinLength = QStringLiteral("0"); },
          "Initial PIN is Invalid", 0},
         {"7-digit PIN, minimum seven",
-         [](TTokenSettings& s) { s.InitialPin = QStringLiteral("5916037"), s.PinLength = QStringLiteral("7"); },
+         [](TTokenRunSettings& s) { s.InitialPin = QStringLiteral("5916037"), s.PinLength = QStringLiteral("7"); },
          nullptr, 0},
         {"second key short",
-         [](TTokenSettings& s) { s.NumberOfKeys = QStringLiteral("2"), s.Keys[1] = QStringLiteral("0123"); },
+         [](TTokenRunSettings& s) { s.NumberOfKeys = QStringLiteral("2"), s.Keys[1] = QStringLiteral("0123"); },
          "DES Key -2- too short, Must be 16 Hexadecimal characters", 2},
         {"random keys need no text",
-         [](TTokenSettings& s) { s.RandomKeys = true, s.NumberOfKeys = QStringLiteral("3"), s.Keys[0].clear(); },
+         [](TTokenRunSettings& s) { s.RandomKeys = true, s.NumberOfKeys = QStringLiteral("3"), s.Keys[0].clear(); },
          nullptr, 0},
         {"weak key",
-         [](TTokenSettings& s) { s.Keys[0] = QStringLiteral("0101010101010101"); },
+         [](TTokenRunSettings& s) { s.Keys[0] = QStringLiteral("0101010101010101"); },
          "DES Key -1- is a weak DES key, Must be changed or Stop On Weak Keys turned off", 1},
         {"semi-weak key, other parity",
-         [](TTokenSettings& s) { s.NumberOfKeys = QStringLiteral("2"), s.Keys[1] = QStringLiteral("00FF00FF00FF00FF"); },
+         [](TTokenRunSettings& s) { s.NumberOfKeys = QStringLiteral("2"), s.Keys[1] = QStringLiteral("00FF00FF00FF00FF"); },
          "DES Key -2- is a weak DES key, Must be changed or Stop On Weak Keys turned off", 2},
         {"weak key allowed",
-         [](TTokenSettings& s) { s.Keys[0] = QStringLiteral("0101010101010101"), s.WeakKeys = false; }, nullptr, 0},
+         [](TTokenRunSettings& s) { s.Keys[0] = QStringLiteral("0101010101010101"), s.WeakKeys = false; }, nullptr, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TTokenSettings s = defaults();
+        TTokenRunSettings s = defaults();
         c.change(s);
         const auto problem = TTokenDialogue::CheckParameters(s);
         ASSERT_EQ(problem.has_value(), c.problem != nullptr);
@@ -233,7 +233,7 @@ TEST(TokenDialogueParameters, AreCheckedBeforeAnythingIsSent)
         EXPECT_EQ(problem->text, QString::fromLatin1(c.problem));
         EXPECT_EQ(problem->keyField, c.keyField);
     }
-    TTokenSettings none = defaults();
+    TTokenRunSettings none = defaults();
     none.PinLength.clear();  // a list without a selection
     EXPECT_THROW(TTokenDialogue::CheckParameters(none), EConvertError);
 }
@@ -259,7 +259,7 @@ TEST(TokenDialogueEntries, EncodeKeysPinsAndOptions)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.block);
-        TTokenSettings s = defaults();
+        TTokenRunSettings s = defaults();
         s.PinFeedback = c.feedback, s.ChangeablePin = c.changeable, s.FullChallenge = c.full, s.IdRequired = c.id;
         s.PinTries = QStringLiteral("2"), s.PinLength = QStringLiteral("0"), s.PowerPeriod = QStringLiteral("1");
         s.Language = QStringLiteral("6"), s.NumberOfKeys = QStringLiteral("3");
@@ -273,7 +273,7 @@ TEST(TokenDialogueEntries, ShortKeyCheckReplyNeverMatches)
     T_QCCom32 com;
     TDescrypt des;
     TTokenDialogue d(com, des);
-    TTokenSettings s = defaults();
+    TTokenRunSettings s = defaults();
     des.DESKey = s.Keys[0];
     des.ZeroBlock = true;
     des.Calculate();

@@ -2,6 +2,9 @@
 // token initializer without hardware and for its tests. Prints the device
 // path to use for the port (map COMn to it), then plays the reader until it
 // is stopped. Every event goes to the transcript (--log, else stderr).
+#include "ComPortMap.h"
+#include "ERegistryError.h"
+#include "Registry.h"
 #include "TokenReaderSim.h"
 
 #include <QCommandLineParser>
@@ -52,7 +55,10 @@ int main(int argc, char** argv)
                                    QStringLiteral("Never show this prompt: blanks, locked, options, key1, key2, key3, "
                                                   "keycheck, userid, userid-echo, newpin, verify, cardok, pin."),
                                    QStringLiteral("prompt"));
-    parser.addOptions({logOpt, linkOpt, noCard, badCheck, shortCheck, stall});
+    const QCommandLineOption mapOpt(QStringLiteral("map"),
+                                    QStringLiteral("Point COMn of this machine's registry at the simulator."),
+                                    QStringLiteral("n"));
+    parser.addOptions({logOpt, linkOpt, mapOpt, noCard, badCheck, shortCheck, stall});
     parser.process(app);
 
     TokenReaderSim::Faults faults;
@@ -91,6 +97,15 @@ int main(int argc, char** argv)
     if (!link.isEmpty()) {
         QFile::remove(link);
         if (!QFile::link(QString::fromLocal8Bit(slave), link)) std::fprintf(stderr, "tokensim: cannot make %s\n", qPrintable(link));
+    }
+    if (parser.isSet(mapOpt)) {
+        const int port = parser.value(mapOpt).toInt();
+        try {
+            Registry reg;
+            ComPortMap::setDevice(reg, port, link.isEmpty() ? QString::fromLocal8Bit(slave) : link);
+        } catch (const ERegistryError& e) {
+            std::fprintf(stderr, "tokensim: COM%d not mapped: %s\n", port, e.what());
+        }
     }
     std::signal(SIGTERM, onSignal);
     std::signal(SIGINT, onSignal);

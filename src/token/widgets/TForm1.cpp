@@ -255,9 +255,9 @@ void TForm1::QCComTimeout() { unsetCursor(); }
 
 void TForm1::status(const QString& text) { StatusBar1->showMessage(text); }
 
-TTokenSettings TForm1::Settings() const
+TTokenRunSettings TForm1::Settings() const
 {
-    TTokenSettings s;
+    TTokenRunSettings s;
     s.PinFeedback = PINEntryFeedBack->isChecked();
     s.ChangeablePin = ChangablePIN->isChecked();
     s.PinTries = PINTriesList->Value();
@@ -285,7 +285,7 @@ void TForm1::InitButtonClick()
     InitButton->setEnabled(false);
     status(QStringLiteral(" Verifying Parameters..."));
     try {
-        TTokenSettings s = Settings();
+        TTokenRunSettings s = Settings();
         const auto problem = TTokenDialogue::CheckParameters(s);
         if (problem) {
             Dialogs::instance().messageBox(this, problem->text, QStringLiteral("Initialization Error"), Dialogs::Error,

@@ -3,7 +3,7 @@
 // the serial port with its dialog, and a set of default options kept in the
 // registry. "Initialize Token" runs the token dialogue for the user the users
 // window is editing and hands the first key and the options code back to it.
-#include "TTokenSettings.h"
+#include "TTokenRunSettings.h"
 
 #include <QDialog>
 
@@ -63,7 +63,7 @@ public:
     // The user's stored key and options code (0 to 7; above 7 only the key).
     void LoadTokenSettings(const QString& key, int optionsCode, int unused = 0);
     // What the controls say now.
-    TTokenSettings Settings() const;
+    TTokenRunSettings Settings() const;
 
     void InitButtonClick();
     void CancelButtonClick();

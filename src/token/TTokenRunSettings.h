@@ -5,7 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
-struct TTokenSettings {
+struct TTokenRunSettings {
     bool PinFeedback = true;
     bool ChangeablePin = true;
     QString PinTries;

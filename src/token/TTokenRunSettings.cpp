@@ -1,8 +1,8 @@
-#include "TTokenSettings.h"
+#include "TTokenRunSettings.h"
 
 #include "EConvertError.h"
 
-int TTokenSettings::Number(const QString& value)
+int TTokenRunSettings::Number(const QString& value)
 {
     bool ok = false;
     const int n = value.trimmed().toInt(&ok);
@@ -10,22 +10,22 @@ int TTokenSettings::Number(const QString& value)
     return n;
 }
 
-int TTokenSettings::MinimumPinLength() const
+int TTokenRunSettings::MinimumPinLength() const
 {
     const int n = Number(PinLength);
     return n == 0 ? 8 : n;
 }
 
-int TTokenSettings::KeyCount() const { return Number(NumberOfKeys); }
+int TTokenRunSettings::KeyCount() const { return Number(NumberOfKeys); }
 
-int TTokenSettings::LanguageNumber() const { return Number(Language); }
+int TTokenRunSettings::LanguageNumber() const { return Number(Language); }
 
-int TTokenSettings::OptionsCode() const
+int TTokenRunSettings::OptionsCode() const
 {
     return Number(DisplayFormat) * 2 + (Telephone ? 1 : 0) + (FullChallenge ? 0 : 4);
 }
 
-QByteArray TTokenSettings::OptionBlock() const
+QByteArray TTokenRunSettings::OptionBlock() const
 {
     const char pinOption = !PinFeedback ? 0x00 : ChangeablePin ? 0x01 : 0x03;
     const char challengeAndId = char((FullChallenge ? 0 : 2) + (IdRequired ? 1 : 0));
