@@ -33,6 +33,7 @@ RadiusSettings RadiusSettings::load()
     s.logAccepts = reg.ReadBool(V::LogAccepts);
     s.logRequests = reg.ReadBool(V::LogRequests);
     s.logChallenge = reg.ReadBool(V::LogChallenge);
+    s.multiSessionDetect = reg.ReadBool(V::MultiSessionDetect);
     s.requireMessageAuthenticator = reg.ReadBool(V::RequireMessageAuthenticator);
     const QStringList nas = reg.ReadString(V::RequireMessageAuthenticatorNas)
                                 .split(QRegularExpression(QStringLiteral("[\\s,;]+")), Qt::SkipEmptyParts);

@@ -10,6 +10,7 @@ struct RadiusSettings {
     QString encryptionPassword;
     int packetLength = 1024;
     bool logErrors = true, logAccepts = false, logRequests = false, logChallenge = false;
+    bool multiSessionDetect = true;  // refuse a user with a session open
     bool requireMessageAuthenticator = false;
     QSet<QString> requireMessageAuthenticatorNas;  // dotted addresses
 
