@@ -173,13 +173,23 @@ void RadiusSessionStore::open()
 
 int RadiusSessionStore::openSessions(const QString& user)
 {
-    return guarded([&] {
-        setText(m_s->user, user);
-        const int n = int(m_s->number(m_s->countOpen));
-        // A reader's transaction ends too, so it never holds back a writer (or an old snapshot).
-        m_s->endTransaction(true);
-        return n;
-    });
+    const auto read = [&] {
+        return guarded([&] {
+            setText(m_s->user, user);
+            const int n = int(m_s->number(m_s->countOpen));
+            // A reader's transaction ends too, so it never holds back a writer (or an old snapshot).
+            m_s->endTransaction(true);
+            return n;
+        });
+    };
+    // A connection kept from before a database restart fails once; a read
+    // can safely be tried again on a new one.
+    if (!m_s) return read();
+    try {
+        return read();
+    } catch (const RadiusStoreError&) {
+        return read();
+    }
 }
 
 void RadiusSessionStore::record(const std::vector<const RadiusAcctEvent*>& events)
