@@ -1,6 +1,7 @@
 #include "RadiusAuthenticator.h"
 
 #include "Clock.h"
+#include "RadiusAttackAlarm.h"
 #include "RadiusClients.h"
 #include "RadiusDebugText.h"
 #include "RadiusLogWriter.h"
@@ -108,6 +109,7 @@ qint64 RadiusAuthenticator::nowMs() const
 void RadiusAuthenticator::logError(const Request& r, ErrorId id, const QString& why)
 {
     ++m_shared.errorsSeen;
+    if (m_shared.attack) m_shared.attack->noteError(r.source);
     if (m_shared.debug) m_shared.debug(QStringLiteral("error %1: %2").arg(int(id)).arg(why));
     if (!m_shared.settings.logErrors || !m_shared.logWriter) return;
     writeLog(RadiusLogRow::Error, r, why, r.port, id);
@@ -190,6 +192,7 @@ void RadiusAuthenticator::logDroppedSource(const Request& r, ErrorId id, const Q
         const auto it = at.constFind(source);
         if (it != at.constEnd() && now - *it < DropRowIntervalMs) {
             ++m_shared.errorsSeen;
+            if (m_shared.attack) m_shared.attack->noteError(r.source);
             return;
         }
         if (at.size() >= MaxDropSources) at.clear();

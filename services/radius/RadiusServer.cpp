@@ -3,6 +3,7 @@
 #include "ERegistryError.h"
 #include "LogText.h"
 #include "RadiusAccounting.h"
+#include "RadiusAttackAlarm.h"
 #include "RadiusAuthenticator.h"
 #include "RadiusClients.h"
 #include "RadiusLogWriter.h"
@@ -83,6 +84,9 @@ bool RadiusServer::start(int socketFd, int threads, QString* reason)
         m_logWriter->start();
         m_shared->challenges = m_challenges.get();
         m_shared->logWriter = m_logWriter.get();
+        m_attack = std::make_unique<RadiusAttackAlarm>(m_shared->settings, m_shared->serviceLog);
+        m_attack->start();
+        m_shared->attack = m_attack.get();
     }
     // The NAS table is read now; when the database is away, the first
     // request after it is back reads it.
@@ -113,6 +117,7 @@ void RadiusServer::stop()
     m_workers.clear();
     if (m_shared && m_logWriter) RadiusAuthenticator::flushSuppressed(*m_shared);
     if (m_logWriter) m_logWriter->stop();  // writes what is queued
+    if (m_attack) m_attack->stop();
     if (m_fd >= 0) ::close(m_fd);
     m_fd = -1;
 }

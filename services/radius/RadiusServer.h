@@ -14,6 +14,7 @@
 #include <vector>
 
 class ServiceLog;
+class RadiusAttackAlarm;
 class RadiusClients;
 class RadiusLogWriter;
 class TokenChallenges;
@@ -52,6 +53,7 @@ private:
     std::unique_ptr<TokenChallenges> m_challenges;
     std::unique_ptr<RadiusShared> m_shared;
     std::unique_ptr<RadiusLogWriter> m_logWriter;
+    std::unique_ptr<RadiusAttackAlarm> m_attack;
     std::vector<std::thread> m_workers;
     std::mutex m_turnMutex;
     std::vector<TurnWaiter*> m_idle;  // the most recently idle last

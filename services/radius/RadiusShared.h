@@ -14,6 +14,7 @@
 #include <atomic>
 #include <functional>
 
+class RadiusAttackAlarm;
 class RadiusClients;
 class RadiusLogWriter;
 class RadiusPacket;
@@ -26,6 +27,7 @@ struct RadiusShared {
     RadiusClients* clients = nullptr;
     TokenChallenges* challenges = nullptr;
     RadiusLogWriter* logWriter = nullptr;              // none: nothing is logged to the tables
+    RadiusAttackAlarm* attack = nullptr;               // none: errors raise no alarm
     std::function<void(const QString&)> serviceLog;    // the service's log file
     std::function<void(const QString&)> debug;         // set in debug mode: each request and answer
     RadiusReplyCache replies;
