@@ -244,6 +244,12 @@ void RadiusAuthenticator::answerBatch(std::vector<Datagram>& batch)
                 logError(r, DatabaseUnavailable, QStringLiteral("Database unavailable: %1").arg(e.message()));
             }
         }
+        if (readable) {
+            QStringList found;
+            for (size_t i = 0; i < records.size(); ++i)
+                if (records[i].found) found << users.at(qsizetype(i));
+            readOpenSessions(found);
+        }
         if (readable && m_shared.databaseFailures.exchange(0) && m_shared.serviceLog)
             m_shared.serviceLog(QStringLiteral("the RADIUS database is readable again"));
     }
@@ -574,24 +580,34 @@ QByteArray RadiusAuthenticator::reject(Request& r, ErrorId id, const QString& wh
     return respond(r, response);
 }
 
+void RadiusAuthenticator::readOpenSessions(const QStringList& users)
+{
+    m_openSessions.clear();
+    m_sessionsError.clear();
+    if (!m_shared.settings.multiSessionDetect || users.isEmpty()) return;
+    if (!m_sessions) m_sessions = std::make_unique<RadiusSessionStore>(m_shared.settings);
+    // Read now, not kept: another server's accounting may have closed a session a moment ago.
+    try {
+        for (qsizetype at = 0; at < users.size(); at += RadiusSessionStore::MaxNames)
+            m_openSessions.unite(m_sessions->withOpenSessions(users.mid(at, RadiusSessionStore::MaxNames)));
+    } catch (const RadiusStoreError& e) {
+        m_sessionsError = e.message();
+    }
+}
+
 std::optional<QByteArray> RadiusAuthenticator::refuseSecondSession(Request& r)
 {
     if (!m_shared.settings.multiSessionDetect) return std::nullopt;
-    if (!m_sessions) m_sessions = std::make_unique<RadiusSessionStore>(m_shared.settings);
-    // Read now, not kept: another server's accounting may have closed the
-    // session a moment ago.
-    int open = 0;
-    try {
-        open = m_sessions->openSessions(r.user);
-    } catch (const RadiusStoreError& e) {
+    if (!m_sessionsError.isEmpty()) {
         // No answer without the database, as for the user's own rows.
         m_shared.countDrop(m_shared.databaseFailures,
-                           QStringLiteral("cannot read the open sessions, requests are not answered: %1").arg(e.message()));
-        logError(r, DatabaseUnavailable, QStringLiteral("Database unavailable: %1").arg(e.message()));
+                           QStringLiteral("cannot read the open sessions, requests are not answered: %1")
+                               .arg(m_sessionsError));
+        logError(r, DatabaseUnavailable, QStringLiteral("Database unavailable: %1").arg(m_sessionsError));
         return QByteArray();
     }
-    if (open == 0) return std::nullopt;
-    return reject(r, MultipleSessions, QStringLiteral("User already has %1 open session(s)").arg(open),
+    if (!m_openSessions.contains(r.user)) return std::nullopt;
+    return reject(r, MultipleSessions, QStringLiteral("User already has a session open"),
                   QStringLiteral("You already have a session open; a second one is not allowed"));
 }
 

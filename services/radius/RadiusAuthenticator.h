@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QMutex>
+#include <QSet>
 
 #include <atomic>
 #include <functional>
@@ -66,7 +67,10 @@ private:
     QByteArray answer(Request& r, const RadiusUserRecord& user);
     // replyMessage: said to the user in a Reply-Message (none when empty).
     QByteArray reject(Request& r, ErrorId id, const QString& why, const QString& replyMessage = QString());
-    // With "Multi Session Detect": the reject of a user who has a session open; empty when none is open.
+    // With "Multi Session Detect": which of the batch's users have a session open, read once for the batch.
+    void readOpenSessions(const QStringList& users);
+    // Then the reject of a user who has one open (an empty answer when that
+    // could not be read); nothing when none is open.
     std::optional<QByteArray> refuseSecondSession(Request& r);
     QByteArray accept(Request& r, const QList<RadiusAttributeRow>& rows, const QString& method);
     QByteArray challenge(Request& r);
@@ -89,7 +93,10 @@ private:
 
     RadiusShared& m_shared;
     RadiusUserStore m_store;
-    std::unique_ptr<RadiusSessionStore> m_sessions;  // made at the first accept that needs it
+    std::unique_ptr<RadiusSessionStore> m_sessions;  // made at the first batch that needs it
+    // The batch's users with a session open; m_sessionsError when that could not be read.
+    QSet<QString> m_openSessions;
+    QString m_sessionsError;
     std::unique_ptr<TStoredForm> m_storedForm;
     quint32 m_lastFromAddress = 0;
     QHostAddress m_lastFrom;

@@ -16,6 +16,8 @@
 namespace {
 constexpr int TextSize = 256;   // text columns hold 255 characters
 constexpr int MaxValueChars = 254;  // what the console's text form shows of a value
+constexpr int NameClasses = 7;
+static_assert(1 << (NameClasses - 1) == RadiusSessionStore::MaxNames, "a statement for every batch size");
 
 void setText(char* buf, const QString& text)
 {
@@ -50,7 +52,9 @@ struct RadiusSessionStore::Session {
     SQLINTEGER sessionTime = 0, attCount = 0, attId = 0;
     SQL_DATE_STRUCT date = {};
     SQL_TIME_STRUCT time = {};
-    THstmt *countOpen = nullptr, *findOpen = nullptr, *deleteOpen = nullptr, *insertOpen = nullptr,
+    char names[RadiusSessionStore::MaxNames][TextSize] = {};
+    THstmt* openOf[NameClasses] = {};  // withOpenSessions for 1, 2, 4 ... MaxNames names
+    THstmt *findOpen = nullptr, *deleteOpen = nullptr, *insertOpen = nullptr,
            *nasOpen = nullptr, *deleteNas = nullptr, *insertSession = nullptr, *closedBefore = nullptr,
            *insertAttribute = nullptr;
     // Standard attributes by their number on the wire.
@@ -153,7 +157,6 @@ void RadiusSessionStore::open()
     d.endTransaction(true);
     const std::pair<SQLSMALLINT, void*> nas{SQL_VARCHAR, d.nas}, sid{SQL_VARCHAR, d.sessionId},
         user{SQL_VARCHAR, d.user};
-    d.countOpen = d.prepare("SELECT COUNT(*) FROM ACCTOPEN WHERE LogonName = ?", {user});
     d.findOpen = d.prepare("SELECT LogonName, StartedAt FROM ACCTOPEN WHERE NASIPAddress = ? AND SessionID = ?",
                            {nas, sid});
     d.deleteOpen = d.prepare("DELETE FROM ACCTOPEN WHERE NASIPAddress = ? AND SessionID = ?", {nas, sid});
@@ -171,17 +174,37 @@ void RadiusSessionStore::open()
         {user, sid, {SQL_INTEGER, &d.attCount}, {SQL_INTEGER, &d.attId}, {SQL_VARCHAR, d.value}});
 }
 
-int RadiusSessionStore::openSessions(const QString& user)
+QSet<QString> RadiusSessionStore::withOpenSessions(const QStringList& users)
 {
     const auto read = [&] {
         return guarded([&] {
-            setText(m_s->user, user);
-            const int n = int(m_s->number(m_s->countOpen));
+            Session& d = *m_s;
+            const int n = int(qMin<qsizetype>(users.size(), MaxNames));
+            // 1, 2, 4 ... MaxNames places: unused ones repeat the first name.
+            int k = 0;
+            while ((1 << k) < n) ++k;
+            for (int i = 0; i < (1 << k); ++i) setText(d.names[i], users.at(i < n ? i : 0));
+            THstmt*& st = d.openOf[k];
+            if (!st) {
+                QString sql = QStringLiteral("SELECT DISTINCT LogonName FROM ACCTOPEN WHERE LogonName IN (?");
+                for (int i = 1; i < (1 << k); ++i) sql += QStringLiteral(", ?");
+                st = new THstmt(&d.conn);  // owned by the connection
+                st->SetHdbc(&d.conn);
+                st->SetSQL(sql + QLatin1Char(')'));
+                st->Prepare();
+                for (int i = 0; i < (1 << k); ++i)
+                    st->BindParam(SQLUSMALLINT(i + 1), SQL_C_CHAR, d.names[i], SQL_VARCHAR, TextSize - 2, 0);
+            }
+            st->Execute();
+            QSet<QString> open;
+            while (st->FetchNext())
+                if (!st->ColIsNull(1)) open.insert(st->ColString(1));
             // A reader's transaction ends too, so it never holds back a writer (or an old snapshot).
-            m_s->endTransaction(true);
-            return n;
+            d.endTransaction(true);
+            return open;
         });
     };
+    if (users.isEmpty()) return {};
     // A connection kept from before a database restart fails once; a read
     // can safely be tried again on a new one.
     if (!m_s) return read();

@@ -8,6 +8,8 @@
 #include "RadiusSettings.h"
 
 #include <QList>
+#include <QSet>
+#include <QStringList>
 #include <QString>
 
 #include <memory>
@@ -30,8 +32,10 @@ public:
     explicit RadiusSessionStore(const RadiusSettings& settings);
     ~RadiusSessionStore();
 
-    // The user's sessions started and not stopped, on any NAS.
-    int openSessions(const QString& user);
+    // The most names withOpenSessions takes at once.
+    static constexpr int MaxNames = 64;
+    // Those of the users (up to MaxNames) with a session started and not stopped, on any NAS.
+    QSet<QString> withOpenSessions(const QStringList& users);
     // Records the events in one transaction, committed when this returns;
     // throws RadiusStoreError with the driver's text, nothing recorded.
     void record(const std::vector<const RadiusAcctEvent*>& events);
