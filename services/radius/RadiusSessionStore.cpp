@@ -54,7 +54,7 @@ struct RadiusSessionStore::Session {
     SQL_TIME_STRUCT time = {};
     char names[RadiusSessionStore::MaxNames][TextSize] = {};
     THstmt* openOf[NameClasses] = {};  // withOpenSessions for 1, 2, 4 ... MaxNames names
-    THstmt *findOpen = nullptr, *deleteOpen = nullptr, *insertOpen = nullptr,
+    THstmt *lockOpen = nullptr, *lockNas = nullptr, *findOpen = nullptr, *deleteOpen = nullptr, *insertOpen = nullptr,
            *nasOpen = nullptr, *deleteNas = nullptr, *insertSession = nullptr, *closedBefore = nullptr,
            *insertAttribute = nullptr;
     // Standard attributes by their number on the wire.
@@ -157,6 +157,12 @@ void RadiusSessionStore::open()
     d.endTransaction(true);
     const std::pair<SQLSMALLINT, void*> nas{SQL_VARCHAR, d.nas}, sid{SQL_VARCHAR, d.sessionId},
         user{SQL_VARCHAR, d.user};
+    // A transaction that reads and then writes the open rows writes first:
+    // SQLite would refuse the later write of one of two such readers, and
+    // PostgreSQL makes a second service's Stop of the same session wait here.
+    d.lockOpen = d.prepare("UPDATE ACCTOPEN SET StartedAt = StartedAt WHERE NASIPAddress = ? AND SessionID = ?",
+                           {nas, sid});
+    d.lockNas = d.prepare("UPDATE ACCTOPEN SET StartedAt = StartedAt WHERE NASIPAddress = ?", {nas});
     d.findOpen = d.prepare("SELECT LogonName, StartedAt FROM ACCTOPEN WHERE NASIPAddress = ? AND SessionID = ?",
                            {nas, sid});
     d.deleteOpen = d.prepare("DELETE FROM ACCTOPEN WHERE NASIPAddress = ? AND SessionID = ?", {nas, sid});
@@ -254,6 +260,7 @@ void RadiusSessionStore::interim(const RadiusAcctEvent& e)
     // login is still seen; a known session is left as it is.
     Session& d = *m_s;
     setKey(e.nas, e.sessionId);
+    d.lockOpen->Execute();
     d.findOpen->Execute();
     const bool known = d.findOpen->FetchNext();
     while (d.findOpen->FetchNext()) {
@@ -268,6 +275,7 @@ void RadiusSessionStore::stop(const RadiusAcctEvent& e)
 {
     Session& d = *m_s;
     setKey(e.nas, e.sessionId);
+    d.lockOpen->Execute();
     d.findOpen->Execute();
     const bool wasOpen = d.findOpen->FetchNext();
     QString user = e.user;
@@ -304,6 +312,7 @@ void RadiusSessionStore::closeNas(const RadiusAcctEvent& e)
         qint64 startedAt;
     };
     QList<Open> open;
+    d.lockNas->Execute();
     d.nasOpen->Execute();
     while (d.nasOpen->FetchNext())
         open.append({d.nasOpen->ColString(1), d.nasOpen->ColIsNull(2) ? QString() : d.nasOpen->ColString(2),
