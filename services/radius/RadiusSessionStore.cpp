@@ -117,9 +117,7 @@ auto RadiusSessionStore::guarded(F&& work) -> decltype(work())
         if (!m_s) open();
         return work();
     } catch (const std::exception& e) {
-        // Read when the failure was raised: the failing statement is gone by now.
-        QString text = QString::fromUtf8(e.what());
-        if (m_s && m_s->env.Error()) text = m_s->env.Error()->DiagnosticFor(e);
+        const RadiusStoreError failure = RadiusStoreError::fromFailure(m_s ? &m_s->env : nullptr, e);
         if (m_s) {
             try {
                 m_s->endTransaction(false);
@@ -127,7 +125,7 @@ auto RadiusSessionStore::guarded(F&& work) -> decltype(work())
             }
         }
         m_s.reset();
-        throw RadiusStoreError(text);
+        throw failure;
     }
 }
 

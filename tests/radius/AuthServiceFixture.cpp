@@ -121,22 +121,29 @@ void AuthServiceFixture::shareDatabase()
         share(instance.filePath(f));
 }
 
-void AuthServiceFixture::startDebugRun()
+void AuthServiceFixture::startDebugRun(const QString& program)
 {
     shareDatabase();
-    debugOutput.clear();
-    debugRun.setProgram(SvcMgrHarness::bin(QStringLiteral("authsvc")));
-    debugRun.setArguments({QStringLiteral("-debug")});
-    debugRun.setProcessChannelMode(QProcess::MergedChannels);
-    debugRun.start();
-    ASSERT_TRUE(debugRun.waitForStarted(5000));
+    debugOutput = startDebugProcess(debugRun, program);
+    ASSERT_TRUE(debugOutput.contains(QStringLiteral("running in debug mode"))) << debugOutput.toStdString();
+}
+
+QString AuthServiceFixture::startDebugProcess(QProcess& p, const QString& program, const QProcessEnvironment& env)
+{
+    p.setProcessEnvironment(env);
+    p.setProgram(SvcMgrHarness::bin(program));
+    p.setArguments({QStringLiteral("-debug")});
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start();
+    QString out;
+    if (!p.waitForStarted(5000)) return out;
     QElapsedTimer t;
     t.start();
-    while (!debugOutput.contains(QStringLiteral("running in debug mode")) && t.elapsed() < 10000) {
-        debugRun.waitForReadyRead(100);
-        debugOutput += QString::fromUtf8(debugRun.readAll());
+    while (!out.contains(QStringLiteral("running in debug mode")) && t.elapsed() < 10000) {
+        p.waitForReadyRead(100);
+        out += QString::fromUtf8(p.readAll());
     }
-    ASSERT_TRUE(debugOutput.contains(QStringLiteral("running in debug mode"))) << debugOutput.toStdString();
+    return out;
 }
 
 QString AuthServiceFixture::endDebugRun()

@@ -10,6 +10,7 @@
 
 #include <QHostAddress>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
 #include <QVariant>
 
@@ -43,8 +44,12 @@ protected:
     // The accounting service too, on a port of its own (acctPort).
     void startAccounting();
     void stopAccounting();
-    // authsvc -debug as an ordinary process, as the console's debug start runs it.
-    void startDebugRun();
+    // authsvc (or acctsvc) -debug as an ordinary process, as the console's debug start runs it.
+    void startDebugRun(const QString& program = QStringLiteral("authsvc"));
+    // Starts program -debug in p with env and returns what it printed up to
+    // the line saying it runs (or until it gave up).
+    static QString startDebugProcess(QProcess& p, const QString& program,
+                                     const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment());
     // Ends it (SIGTERM) and returns all it printed.
     QString endDebugRun();
     QString databaseFile() const;

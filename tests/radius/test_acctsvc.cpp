@@ -223,25 +223,9 @@ TEST_P(AcctService, WithMultiSessionDetectOffASecondLoginIsAccepted)
 
 TEST_P(AcctService, DebugRunPrintsTheRequestsAndAnswers)
 {
-    shareDatabase();
-    QProcess run;
-    run.setProgram(SvcMgrHarness::bin(QStringLiteral("acctsvc")));
-    run.setArguments({QStringLiteral("-debug")});
-    run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start();
-    ASSERT_TRUE(run.waitForStarted(5000));
-    QString out;
-    QElapsedTimer t;
-    t.start();
-    while (!out.contains("running in debug mode") && t.elapsed() < 10000) {
-        run.waitForReadyRead(100);
-        out += QString::fromUtf8(run.readAll());
-    }
-    ASSERT_TRUE(out.contains("running in debug mode")) << out.toStdString();
+    ASSERT_NO_FATAL_FAILURE(startDebugRun(QStringLiteral("acctsvc")));
     EXPECT_EQ(radclient(acct("Start", "jo\x1b[2J", "s-6"), Secret, "acct").reply, Response);
-    run.terminate();
-    run.waitForFinished(20000);
-    out += QString::fromUtf8(run.readAll());
+    const QString out = endDebugRun();
     EXPECT_TRUE(out.contains("Accounting-Request")) << out.toStdString();
     EXPECT_TRUE(out.contains("Accounting-Response")) << out.toStdString();
     EXPECT_FALSE(out.contains("\x1b[2J")) << "text from a packet reaches the terminal escaped";
@@ -277,19 +261,7 @@ protected:
         auto p = std::make_unique<QProcess>();
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         e.insert(QStringLiteral("QRS_INSTANCE_DIR"), other.path());
-        p->setProcessEnvironment(e);
-        p->setProgram(SvcMgrHarness::bin(program));
-        p->setArguments({QStringLiteral("-debug")});
-        p->setProcessChannelMode(QProcess::MergedChannels);
-        p->start();
-        ASSERT_TRUE(p->waitForStarted(5000));
-        QString out;
-        QElapsedTimer t;
-        t.start();
-        while (!out.contains("running in debug mode") && t.elapsed() < 10000) {
-            p->waitForReadyRead(100);
-            out += QString::fromUtf8(p->readAll());
-        }
+        const QString out = startDebugProcess(*p, program, e);
         ASSERT_TRUE(out.contains("running in debug mode")) << out.toStdString();
         runs.push_back(std::move(p));
     }

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <mutex>
+
 namespace {
 constexpr qint64 MinuteMs = 60000;
 const quint32 Attacker = QHostAddress(QStringLiteral("10.0.0.1")).toIPv4Address();
@@ -66,7 +69,22 @@ class AttackAlarmThread : public ::testing::Test {
 protected:
     void SetUp() override { Clock::setInstance(&clock); }
     void TearDown() override { Clock::setInstance(nullptr); }
+    // The service log: lines written by the alarm's thread.
+    std::function<void(const QString&)> logger()
+    {
+        return [this](const QString& line) {
+            std::lock_guard<std::mutex> l(logMutex);
+            log << line;
+        };
+    }
+    QStringList logged(const QString& part)
+    {
+        std::lock_guard<std::mutex> l(logMutex);
+        return log.filter(part);
+    }
     ManualClock clock;
+    std::mutex logMutex;
+    QStringList log;
 };
 
 TEST_F(AttackAlarmThread, ABurstOverTheThresholdSendsExactlyOneMail)
@@ -76,22 +94,14 @@ TEST_F(AttackAlarmThread, ABurstOverTheThresholdSendsExactlyOneMail)
     ASSERT_TRUE(sink.start(&error)) << error.toStdString();
     RadiusSettings s = alarmSettings(RadiusAttackAlarm::Mail);
     s.mailPort = sink.port();
-    QStringList log;
-    std::mutex logMutex;
-    RadiusAttackAlarm alarm(s, [&](const QString& line) {
-        std::lock_guard<std::mutex> l(logMutex);
-        log << line;
-    });
+    RadiusAttackAlarm alarm(s, logger());
     alarm.start();
     for (int i = 0; i < 12; ++i) alarm.noteError(Attacker);
     alarm.noteError(Other);
     clock.advance(5 * MinuteMs);
 
     SmtpSink::Message got;
-    ASSERT_TRUE(sink.message(1, &got, 10000)) << [&] {
-        std::lock_guard<std::mutex> l(logMutex);
-        return log.join('\n').toStdString();
-    }();
+    ASSERT_TRUE(sink.message(1, &got, 10000)) << logged("").join('\n').toStdString();
     const QString text = QString::fromUtf8(got.data);
     EXPECT_TRUE(text.contains(QStringLiteral("Subject:  ") + alarm.subject())) << text.toStdString();
     EXPECT_TRUE(text.contains("counted 13 errors in the last 5 minute(s)")) << text.toStdString();
@@ -104,8 +114,7 @@ TEST_F(AttackAlarmThread, ABurstOverTheThresholdSendsExactlyOneMail)
     QThread::msleep(2 * RadiusAttackAlarm::PollMs);
     alarm.stop();
     EXPECT_FALSE(sink.message(2, &got, 500));
-    std::lock_guard<std::mutex> l(logMutex);
-    EXPECT_EQ(log.filter("Attack alarm: 13 errors").size(), 1) << log.join('\n').toStdString();
+    EXPECT_EQ(logged("Attack alarm: 13 errors").size(), 1) << logged("").join('\n').toStdString();
 }
 
 TEST_F(AttackAlarmThread, AMailServerThatNeverAnswersHoldsUpNothing)
@@ -115,12 +124,7 @@ TEST_F(AttackAlarmThread, AMailServerThatNeverAnswersHoldsUpNothing)
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
     RadiusSettings s = alarmSettings(RadiusAttackAlarm::All);
     s.mailPort = silent.serverPort();
-    QStringList log;
-    std::mutex logMutex;
-    RadiusAttackAlarm alarm(s, [&](const QString& line) {
-        std::lock_guard<std::mutex> l(logMutex);
-        log << line;
-    });
+    RadiusAttackAlarm alarm(s, logger());
     alarm.start();
     for (int i = 0; i < 20; ++i) alarm.noteError(Attacker);
     clock.advance(5 * MinuteMs);
@@ -134,7 +138,6 @@ TEST_F(AttackAlarmThread, AMailServerThatNeverAnswersHoldsUpNothing)
     t.restart();
     alarm.stop();
     EXPECT_LT(t.elapsed(), 3000) << "a stop cancels the mail in progress";
-    std::lock_guard<std::mutex> l(logMutex);
-    EXPECT_EQ(log.filter("cannot mail the attack alarm").size(), 1) << log.join('\n').toStdString();
-    EXPECT_EQ(log.filter("cannot page the attack alarm").size(), 0) << "the stop came before the page";
+    EXPECT_EQ(logged("cannot mail the attack alarm").size(), 1) << logged("").join('\n').toStdString();
+    EXPECT_EQ(logged("cannot page the attack alarm").size(), 0) << "the stop came before the page";
 }
