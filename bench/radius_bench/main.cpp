@@ -5,6 +5,12 @@
 // server on loopback (the machine's floor). Prints the requests per second
 // and "RATIO radius_pap_<kind> <value>" (goal: at most 3).
 //
+// Accounting: as many Start/Stop pairs (ten attributes each) for as many
+// sessions, 64 outstanding, each answered only after its commit, against
+// prepared inserts of the same rows into the same database in batched
+// transactions (the storage floor): "RATIO radius_acct_<kind> <value>"
+// (goal: at most 1.5).
+//
 // Usage: radius_bench [--requests N] [--threads N] [DSN ...]
 // Without data source names it makes a temporary SQLite database (WAL) and a
 // throwaway PostgreSQL cluster itself.
@@ -119,7 +125,8 @@ Run drive(const std::vector<QByteArray>& requests, const sockaddr_in& server)
         if (n <= 0) continue;
         --outstanding;
         ++run.answered;
-        if (quint8(buf[0]) == RadiusPacket::AccessAccept) ++run.accepted;
+        if (quint8(buf[0]) == RadiusPacket::AccessAccept || quint8(buf[0]) == RadiusPacket::AccountingResponse)
+            ++run.accepted;
         if (next < requests.size()) sendNext();
     }
     run.seconds = t.nsecsElapsed() / 1e9;
@@ -252,6 +259,131 @@ void benchOne(const QString& dsn, const Options& o, const std::vector<QByteArray
     std::printf("RATIO radius_pap_%s %.3f\n", qPrintable(kind), r.seconds / floor.seconds);
     std::fflush(stdout);
 }
+
+// Acct-Status-Type, User-Name, Acct-Session-Id and seven more attributes a NAS sends.
+constexpr int SessionAttributes = 10;
+QByteArray integer(quint32 v)
+{
+    QByteArray b(4, '\0');
+    for (int i = 0; i < 4; ++i) b[i] = char(v >> (24 - 8 * i));
+    return b;
+}
+QByteArray accountingRequest(int session, bool stop)
+{
+    RadiusPacket p;
+    p.code = RadiusPacket::AccountingRequest;
+    p.identifier = quint8(session);
+    p.add(40, integer(stop ? 2 : 1));
+    p.add(RadiusPacket::UserName, QByteArray("user") + QByteArray::number(session));
+    p.add(44, QByteArray("session-") + QByteArray::number(session));
+    p.add(RadiusPacket::NasPort, integer(quint32(session % 1000)));
+    p.add(RadiusPacket::NasIpAddress, integer(0x7F000001));
+    p.add(45, integer(1));                          // Acct-Authentic
+    p.add(41, integer(0));                          // Acct-Delay-Time
+    p.add(46, integer(stop ? 600 : 0));             // Acct-Session-Time
+    p.add(42, integer(quint32(session) * 7));       // Acct-Input-Octets
+    p.add(43, integer(quint32(session) * 11));      // Acct-Output-Octets
+    return RadiusSecurity::signAccountingRequest(p, Secret);
+}
+
+void emptySessions(RawOdbc& db)
+{
+    for (const char* t : {"ACCTOPEN", "SSTIME", "ACLOSEDB"}) db.exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+    SQLEndTran(SQL_HANDLE_DBC, db.dbc(), SQL_COMMIT);
+}
+
+// The rows the service writes for the sessions (the open row, the session
+// row, the Stop's attributes), by prepared inserts in transactions of Window sessions.
+double storageFloor(const QString& dsn, int sessions)
+{
+    RawOdbc db(dsn);
+    db.check(SQLSetConnectAttr(db.dbc(), SQL_ATTR_AUTOCOMMIT, SQLPOINTER(SQL_AUTOCOMMIT_OFF), 0), SQL_NULL_HSTMT,
+             "autocommit");
+    emptySessions(db);
+    SQLHSTMT open = SQL_NULL_HSTMT, session = SQL_NULL_HSTMT, attribute = SQL_NULL_HSTMT;
+    for (SQLHSTMT* h : {&open, &session, &attribute}) SQLAllocStmt(db.dbc(), h);
+    db.check(SQLPrepare(open, (SQLCHAR*)"INSERT INTO ACCTOPEN (NASIPAddress, SessionID, LogonName, StartedAt) "
+                                        "VALUES ('127.0.0.1', ?, ?, ?)", SQL_NTS), open, "prepare");
+    db.check(SQLPrepare(session, (SQLCHAR*)"INSERT INTO SSTIME (LogonName, SessionID, SessionDate, SessionStartTime, "
+                                           "SessionTime) VALUES (?, ?, ?, ?, 600)", SQL_NTS), session, "prepare");
+    db.check(SQLPrepare(attribute, (SQLCHAR*)"INSERT INTO ACLOSEDB (LOGONNAME, SessionID, ATTCount, ATTID, ATTValue) "
+                                             "VALUES (?, ?, ?, ?, ?)", SQL_NTS), attribute, "prepare");
+    char name[64], id[64], value[64];
+    SQLBIGINT startedAt = 0;
+    SQLINTEGER count = 0, attId = 0;
+    SQL_DATE_STRUCT date{2026, 1, 2};
+    SQL_TIME_STRUCT time{12, 0, 0};
+    SQLLEN nts = SQL_NTS, zero = 0;
+    SQLBindParameter(open, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 254, 0, id, 0, &nts);
+    SQLBindParameter(open, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 254, 0, name, 0, &nts);
+    SQLBindParameter(open, 3, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &startedAt, 0, &zero);
+    SQLBindParameter(session, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 254, 0, name, 0, &nts);
+    SQLBindParameter(session, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 254, 0, id, 0, &nts);
+    SQLBindParameter(session, 3, SQL_PARAM_INPUT, SQL_C_DATE, SQL_DATE, 10, 0, &date, 0, &zero);
+    SQLBindParameter(session, 4, SQL_PARAM_INPUT, SQL_C_TIME, SQL_TIME, 8, 0, &time, 0, &zero);
+    SQLBindParameter(attribute, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 254, 0, name, 0, &nts);
+    SQLBindParameter(attribute, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 254, 0, id, 0, &nts);
+    SQLBindParameter(attribute, 3, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &count, 0, &zero);
+    SQLBindParameter(attribute, 4, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &attId, 0, &zero);
+    SQLBindParameter(attribute, 5, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 254, 0, value, 0, &nts);
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < sessions; ++i) {
+        std::snprintf(name, sizeof name, "user%d", i);
+        std::snprintf(id, sizeof id, "session-%d", i);
+        startedAt = 1700000000 + i;
+        db.check(SQLExecute(open), open, "insert open");
+        if (i % Window == Window - 1) SQLEndTran(SQL_HANDLE_DBC, db.dbc(), SQL_COMMIT);
+    }
+    SQLEndTran(SQL_HANDLE_DBC, db.dbc(), SQL_COMMIT);
+    for (int i = 0; i < sessions; ++i) {
+        std::snprintf(name, sizeof name, "user%d", i);
+        std::snprintf(id, sizeof id, "session-%d", i);
+        db.check(SQLExecute(session), session, "insert session");
+        for (count = 1; count <= SessionAttributes; ++count) {
+            attId = 40 + count;
+            std::snprintf(value, sizeof value, "%d", i * count);
+            db.check(SQLExecute(attribute), attribute, "insert attribute");
+        }
+        if (i % Window == Window - 1) SQLEndTran(SQL_HANDLE_DBC, db.dbc(), SQL_COMMIT);
+    }
+    SQLEndTran(SQL_HANDLE_DBC, db.dbc(), SQL_COMMIT);
+    const double seconds = t.nsecsElapsed() / 1e9;
+    for (SQLHSTMT h : {open, session, attribute}) SQLFreeStmt(h, SQL_DROP);
+    emptySessions(db);
+    return seconds;
+}
+
+void benchAccounting(const QString& dsn, const Options& o)
+{
+    const QString kind = kindOf(dsn);
+    std::vector<QByteArray> starts, stops;
+    for (int i = 0; i < o.requests; ++i) {
+        starts.push_back(accountingRequest(i, false));
+        stops.push_back(accountingRequest(i, true));
+    }
+    const double floorSeconds = storageFloor(dsn, o.requests);
+    std::printf("  storage floor: %d sessions' rows inserted in %.3f s\n", o.requests, floorSeconds);
+
+    ServiceLog log(QStringLiteral("radius_bench"));
+    RadiusServer server(log, RadiusServer::Role::Accounting);
+    sockaddr_in address{};
+    const int fd = udpSocket(&address);
+    QString reason;
+    if (!server.start(fd, o.threads, &reason)) throw std::runtime_error(reason.toStdString());
+    const Run started = drive(starts, address);
+    const Run stopped = drive(stops, address);
+    server.stop();
+    const double seconds = started.seconds + stopped.seconds;
+    const int answered = started.accepted + stopped.accepted;
+    RawOdbc db(dsn);
+    std::printf("  accounting: %d of %d requests answered in %.3f s: %.0f requests/s; %s sessions, %s attribute rows\n",
+                answered, 2 * o.requests, seconds, answered / seconds, qPrintable(db.scalar("SELECT COUNT(*) FROM SSTIME")),
+                qPrintable(db.scalar("SELECT COUNT(*) FROM ACLOSEDB")));
+    if (answered != 2 * o.requests) std::printf("  WARNING: %d requests not answered\n", 2 * o.requests - answered);
+    std::printf("RATIO radius_acct_%s %.3f\n", qPrintable(kind), seconds / floorSeconds);
+    std::fflush(stdout);
+}
 }  // namespace
 
 int main(int argc, char** argv)
@@ -279,7 +411,10 @@ int main(int argc, char** argv)
         const Run floor = echoFloor(requests);
         std::printf("echo floor: %d round trips in %.3f s: %.0f per second, %.1f us of CPU time each\n",
                     floor.answered, floor.seconds, floor.answered / floor.seconds, floor.cpuPerRequest * 1e6);
-        for (const QString& dsn : o.dsns) benchOne(dsn, o, requests, floor);
+        for (const QString& dsn : o.dsns) {
+            benchOne(dsn, o, requests, floor);
+            benchAccounting(dsn, o);
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "radius_bench: %s\n", e.what());
         return 1;

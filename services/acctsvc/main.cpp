@@ -1,4 +1,5 @@
 // acctsvc: the RADIUS Accounting service program.
+#include "RadiusServer.h"
 #include "RadiusServiceProgram.h"
 
 #include <QCoreApplication>
@@ -6,5 +7,6 @@
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    RadiusServiceWorker::setDatagramServiceFactory(RadiusServer::accountingFactory());
     return RadiusServiceProgram(ServiceContract::Accounting).run(app.arguments().mid(1));
 }

@@ -1,11 +1,13 @@
 #include "RadiusAuthenticator.h"
 
 #include "Clock.h"
+#include "RadiusAttackAlarm.h"
 #include "RadiusClients.h"
 #include "RadiusDebugText.h"
 #include "RadiusLogWriter.h"
 #include "RadiusSchema.h"
 #include "RadiusSecurity.h"
+#include "RadiusSessionStore.h"
 #include "RadiusValue.h"
 #include "TDescrypt.h"
 #include "TStoredForm.h"
@@ -19,8 +21,6 @@
 #include <chrono>
 
 namespace {
-constexpr quint64 DropLogInterval = 1000;
-constexpr qint64 ClientsRetryMs = 1000;
 constexpr qint64 DropRowIntervalMs = 60000;
 constexpr int MaxDropSources = 10000;
 // The expiry check item of classic users files (RFC 2865 leaves 21 unassigned).
@@ -103,25 +103,13 @@ RadiusAuthenticator::~RadiusAuthenticator() = default;
 
 qint64 RadiusAuthenticator::nowMs() const
 {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-void RadiusAuthenticator::countDrop(std::atomic<quint64>& counter, const QString& what)
-{
-    // Anybody can send to the port: the first drop of a kind is described,
-    // then a count now and then, so nobody can fill the disk with log lines.
-    const quint64 n = ++counter;
-    if (!m_shared.serviceLog) return;
-    if (n == 1)
-        m_shared.serviceLog(what);
-    else if (n % DropLogInterval == 0)
-        m_shared.serviceLog(QStringLiteral("%1 (%2 so far)").arg(what).arg(n));
+    return RadiusShared::nowMs();
 }
 
 void RadiusAuthenticator::logError(const Request& r, ErrorId id, const QString& why)
 {
     ++m_shared.errorsSeen;
+    if (m_shared.attack) m_shared.attack->noteError(r.source);
     if (m_shared.debug) m_shared.debug(QStringLiteral("error %1: %2").arg(int(id)).arg(why));
     if (!m_shared.settings.logErrors || !m_shared.logWriter) return;
     writeLog(RadiusLogRow::Error, r, why, r.port, id);
@@ -204,33 +192,13 @@ void RadiusAuthenticator::logDroppedSource(const Request& r, ErrorId id, const Q
         const auto it = at.constFind(source);
         if (it != at.constEnd() && now - *it < DropRowIntervalMs) {
             ++m_shared.errorsSeen;
+            if (m_shared.attack) m_shared.attack->noteError(r.source);
             return;
         }
         if (at.size() >= MaxDropSources) at.clear();
         at.insert(source, now);
     }
     logError(r, id, why);
-}
-
-bool RadiusAuthenticator::ensureClients()
-{
-    if (m_shared.clients->loaded()) return true;
-    QMutexLocker l(&m_shared.clientsLoading);
-    if (m_shared.clients->loaded()) return true;
-    const qint64 now = nowMs();
-    if (now - m_shared.clientsTriedAt < ClientsRetryMs) return false;
-    m_shared.clientsTriedAt = now;
-    try {
-        const QList<RadiusClient> list = m_store.loadClients();
-        m_shared.clients->setClients(list);
-        if (m_shared.serviceLog) m_shared.serviceLog(QStringLiteral("%1 NAS client(s) read").arg(list.size()));
-        return true;
-    } catch (const RadiusStoreError& e) {
-        if (m_shared.serviceLog)
-            m_shared.serviceLog(QStringLiteral("cannot read the NAS table of data source \"%1\", no request is answered: %2")
-                                    .arg(m_shared.settings.radiusDS, e.message()));
-        return false;
-    }
 }
 
 void RadiusAuthenticator::handleBatch(std::vector<Datagram>& batch)
@@ -270,11 +238,17 @@ void RadiusAuthenticator::answerBatch(std::vector<Datagram>& batch)
             // Never an answer without the database: the NAS tries another server.
             for (const Request& r : waiting) {
                 if (r.copyOf >= 0 || r.user.isEmpty()) continue;
-                countDrop(m_shared.databaseFailures,
+                m_shared.countDrop(m_shared.databaseFailures,
                           QStringLiteral("cannot read the RADIUS database, requests are not answered: %1")
                               .arg(e.message()));
                 logError(r, DatabaseUnavailable, QStringLiteral("Database unavailable: %1").arg(e.message()));
             }
+        }
+        if (readable) {
+            QStringList found;
+            for (size_t i = 0; i < records.size(); ++i)
+                if (records[i].found) found << users.at(qsizetype(i));
+            readOpenSessions(found);
         }
         if (readable && m_shared.databaseFailures.exchange(0) && m_shared.serviceLog)
             m_shared.serviceLog(QStringLiteral("the RADIUS database is readable again"));
@@ -322,13 +296,13 @@ bool RadiusAuthenticator::admit(Datagram& d, Request& r, const std::vector<Reque
     RadiusPacket::DecodeError error;
     const auto packet = RadiusPacket::decode(datagram, m_shared.settings.packetLength, &error);
     if (!packet) {
-        countDrop(m_shared.malformed, QStringLiteral("malformed packet from %1 dropped: %2")
+        m_shared.countDrop(m_shared.malformed, QStringLiteral("malformed packet from %1 dropped: %2")
                                           .arg(source(), RadiusPacket::errorText(error)));
         return false;
     }
     r.packet = *packet;
     if (r.packet.code != RadiusPacket::AccessRequest && r.packet.code != RadiusPacket::StatusServer) {
-        countDrop(m_shared.malformed, QStringLiteral("packet of code %1 from %2 dropped: not an Access-Request")
+        m_shared.countDrop(m_shared.malformed, QStringLiteral("packet of code %1 from %2 dropped: not an Access-Request")
                                           .arg(r.packet.code)
                                           .arg(source()));
         return false;
@@ -336,16 +310,16 @@ bool RadiusAuthenticator::admit(Datagram& d, Request& r, const std::vector<Reque
     r.user = QString::fromUtf8(r.packet.value(RadiusPacket::UserName));
     if (m_shared.clients->isBlocked(r.from)) {
         logDroppedSource(r, BlockedAddress, QStringLiteral("Request from blocked address %1 dropped").arg(r.address));
-        countDrop(m_shared.blocked, QStringLiteral("request from blocked address %1 dropped").arg(source()));
+        m_shared.countDrop(m_shared.blocked, QStringLiteral("request from blocked address %1 dropped").arg(source()));
         return false;
     }
-    if (!ensureClients()) {
+    if (!m_shared.ensureClients(m_store)) {
         ++m_shared.databaseFailures;
         return false;
     }
     if (!m_shared.clients->find(r.from, &r.client)) {
         logDroppedSource(r, UnknownClient, QStringLiteral("Request from unknown NAS %1 dropped").arg(r.address));
-        countDrop(m_shared.unknownSource, QStringLiteral("request from unknown NAS %1 dropped").arg(source()));
+        m_shared.countDrop(m_shared.unknownSource, QStringLiteral("request from unknown NAS %1 dropped").arg(source()));
         return false;
     }
     if (m_shared.debug)
@@ -509,6 +483,7 @@ bool RadiusAuthenticator::checkItemsHold(const Request& r, const QList<RadiusAtt
 
 QByteArray RadiusAuthenticator::accept(Request& r, const QList<RadiusAttributeRow>& rows, const QString& method)
 {
+    if (const auto refused = refuseSecondSession(r)) return *refused;
     RadiusPacket response;
     response.code = RadiusPacket::AccessAccept;
     // A user's own value of an attribute stands instead of the groups' values.
@@ -599,12 +574,44 @@ QByteArray RadiusAuthenticator::serverStatus(Request& r)
     return respond(r, response);
 }
 
-QByteArray RadiusAuthenticator::reject(Request& r, ErrorId id, const QString& why)
+QByteArray RadiusAuthenticator::reject(Request& r, ErrorId id, const QString& why, const QString& replyMessage)
 {
     logError(r, id, why);
     RadiusPacket response;
     response.code = RadiusPacket::AccessReject;
+    if (!replyMessage.isEmpty()) response.add(RadiusPacket::ReplyMessage, replyMessage.toUtf8());
     return respond(r, response);
+}
+
+void RadiusAuthenticator::readOpenSessions(const QStringList& users)
+{
+    m_openSessions.clear();
+    m_sessionsError.clear();
+    if (!m_shared.settings.multiSessionDetect || users.isEmpty()) return;
+    if (!m_sessions) m_sessions = std::make_unique<RadiusSessionStore>(m_shared.settings);
+    // Read now, not kept: another server's accounting may have closed a session a moment ago.
+    try {
+        for (qsizetype at = 0; at < users.size(); at += RadiusSessionStore::MaxNames)
+            m_openSessions.unite(m_sessions->withOpenSessions(users.mid(at, RadiusSessionStore::MaxNames)));
+    } catch (const RadiusStoreError& e) {
+        m_sessionsError = e.message();
+    }
+}
+
+std::optional<QByteArray> RadiusAuthenticator::refuseSecondSession(Request& r)
+{
+    if (!m_shared.settings.multiSessionDetect) return std::nullopt;
+    if (!m_sessionsError.isEmpty()) {
+        // No answer without the database, as for the user's own rows.
+        m_shared.countDrop(m_shared.databaseFailures,
+                           QStringLiteral("cannot read the open sessions, requests are not answered: %1")
+                               .arg(m_sessionsError));
+        logError(r, DatabaseUnavailable, QStringLiteral("Database unavailable: %1").arg(m_sessionsError));
+        return QByteArray();
+    }
+    if (!m_openSessions.contains(r.user)) return std::nullopt;
+    return reject(r, MultipleSessions, QStringLiteral("User already has a session open"),
+                  QStringLiteral("You already have a session open; a second one is not allowed"));
 }
 
 QByteArray RadiusAuthenticator::challenge(Request& r)
@@ -622,15 +629,8 @@ QByteArray RadiusAuthenticator::challenge(Request& r)
 
 QByteArray RadiusAuthenticator::respond(Request& r, RadiusPacket response)
 {
-    response.identifier = r.packet.identifier;
-    // A proxy in front matches its replies by them (RFC 2865 5.33).
-    for (const RadiusAttribute& a : r.packet.attributes)
-        if (a.type == RadiusPacket::ProxyState) response.attributes.append(a);
+    m_shared.finishResponse(r.packet, response);
     const QByteArray wire = RadiusSecurity::signResponse(response, r.packet.authenticator, r.client.key);
-    if (m_shared.debug) {
-        RadiusPacket::DecodeError e;
-        const auto sent = RadiusPacket::decode(wire, RadiusPacket::MaxSize, &e);
-        if (sent) m_shared.debug(QStringLiteral("to %1: %2").arg(r.address, RadiusDebugText::describe(*sent)));
-    }
+    m_shared.debugSent(r.address, wire);
     return wire;
 }

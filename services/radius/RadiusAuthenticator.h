@@ -3,11 +3,11 @@
 // authentic Access-Request, and what the database says about the user. One
 // per worker thread (it owns that thread's database reading); the client
 // list, the open token challenges and the log writer are shared.
+#include "RadiusDatagram.h"
 #include "RadiusLogThrottle.h"
 #include "RadiusLogWriter.h"
 #include "RadiusPacket.h"
-#include "RadiusReplyCache.h"
-#include "RadiusSettings.h"
+#include "RadiusShared.h"
 #include "RadiusUserStore.h"
 
 #include <QByteArray>
@@ -15,36 +15,15 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QMutex>
+#include <QSet>
 
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
 
-class RadiusClients;
-class TokenChallenges;
+class RadiusSessionStore;
 class TStoredForm;
-
-// What every worker shares.
-struct RadiusShared {
-    RadiusSettings settings;
-    RadiusClients* clients = nullptr;
-    TokenChallenges* challenges = nullptr;
-    RadiusLogWriter* logWriter = nullptr;              // none: nothing is logged to the tables
-    std::function<void(const QString&)> serviceLog;    // the service's log file
-    std::function<void(const QString&)> debug;         // set in debug mode: each request and answer
-    RadiusReplyCache replies;
-    QMutex clientsLoading;
-    // When each dropped source last got an error row of each kind.
-    QMutex dropRowsMutex;
-    QHash<quint64, qint64> dropRowsAt;
-    // Rows of requests nobody vouched for, per source.
-    RadiusLogThrottle unverifiedRows;
-    // Every error, with a row or not (a switch off, a throttled source): what an attack check counts.
-    std::atomic<quint64> errorsSeen{0};
-    std::atomic<qint64> clientsTriedAt{-1000000};
-    std::atomic<quint64> malformed{0}, unknownSource{0}, blocked{0}, databaseFailures{0};
-};
 
 class RadiusAuthenticator {
 public:
@@ -65,18 +44,13 @@ public:
         NoCredentials = 13,
         AttributeNotSent = 14,
         RequestsSuppressed = 15,
+        MultipleSessions = 16,
     };
 
     explicit RadiusAuthenticator(RadiusShared& shared);
     ~RadiusAuthenticator();
 
-    // One datagram received and what is sent back (empty: no answer).
-    struct Datagram {
-        QByteArray bytes;
-        quint32 address = 0;  // IPv4, host order
-        quint16 port = 0;
-        QByteArray answer;
-    };
+    using Datagram = RadiusDatagram;
     // Answers datagrams that arrived together; their users are read from the
     // database in one go.
     void handleBatch(std::vector<Datagram>& batch);
@@ -91,7 +65,13 @@ private:
     // earlier: the batch's requests admitted before it.
     bool admit(Datagram& d, Request& r, const std::vector<Request>& earlier);
     QByteArray answer(Request& r, const RadiusUserRecord& user);
-    QByteArray reject(Request& r, ErrorId id, const QString& why);
+    // replyMessage: said to the user in a Reply-Message (none when empty).
+    QByteArray reject(Request& r, ErrorId id, const QString& why, const QString& replyMessage = QString());
+    // With "Multi Session Detect": which of the batch's users have a session open, read once for the batch.
+    void readOpenSessions(const QStringList& users);
+    // Then the reject of a user who has one open (an empty answer when that
+    // could not be read); nothing when none is open.
+    std::optional<QByteArray> refuseSecondSession(Request& r);
     QByteArray accept(Request& r, const QList<RadiusAttributeRow>& rows, const QString& method);
     QByteArray challenge(Request& r);
     // The answer to a Status-Server; empty when it is dropped.
@@ -99,14 +79,12 @@ private:
     void capSessionTimeout(RadiusPacket& response, const QList<RadiusAttributeRow>& rows) const;
     QByteArray respond(Request& r, RadiusPacket response);
     bool checkItemsHold(const Request& r, const QList<RadiusAttributeRow>& rows, QString* failed) const;
-    bool ensureClients();
     void logError(const Request& r, ErrorId id, const QString& why);
     // Keeps one log row of the request for the log writer (the caller checks
     // the row's switch); a batch's rows are handed over together.
     void writeLog(RadiusLogRow::Kind kind, const Request& r, const QString& text, int port = 0, int errorId = 0);
     // logError for a request that is not answered at all: one row per source and kind a minute.
     void logDroppedSource(const Request& r, ErrorId id, const QString& why);
-    void countDrop(std::atomic<quint64>& counter, const QString& what);
     // Drops the rows of the batch's unverified requests past their source's budget.
     void limitUnverifiedRows(const std::vector<Request>& answered);
     static void appendSuppressed(const RadiusShared& shared, const std::vector<RadiusLogThrottle::Suppressed>& ended,
@@ -115,6 +93,10 @@ private:
 
     RadiusShared& m_shared;
     RadiusUserStore m_store;
+    std::unique_ptr<RadiusSessionStore> m_sessions;  // made at the first batch that needs it
+    // The batch's users with a session open; m_sessionsError when that could not be read.
+    QSet<QString> m_openSessions;
+    QString m_sessionsError;
     std::unique_ptr<TStoredForm> m_storedForm;
     quint32 m_lastFromAddress = 0;
     QHostAddress m_lastFrom;

@@ -105,6 +105,33 @@ QByteArray RadiusSecurity::signResponse(RadiusPacket response, const QByteArray&
     return wire;
 }
 
+bool RadiusSecurity::checkAccountingRequest(const QByteArray& datagram, const SharedSecret& secret)
+{
+    if (datagram.size() < RadiusPacket::HeaderSize) return false;
+    const int length = (quint8(datagram[2]) << 8) | quint8(datagram[3]);
+    if (length < RadiusPacket::HeaderSize || length > datagram.size()) return false;
+    const QByteArray packet = datagram.left(length);
+    const QByteArray expected =
+        TMD5::Digest(withAuthenticator(packet, QByteArray(RadiusPacket::AuthenticatorSize, '\0')) + secret.bytes);
+    return equalBytes(packet.mid(4, RadiusPacket::AuthenticatorSize), expected);
+}
+
+QByteArray RadiusSecurity::signAccountingResponse(const RadiusPacket& response, const QByteArray& requestAuthenticator,
+                                                  const SharedSecret& secret)
+{
+    QByteArray wire = withAuthenticator(response.encode(), requestAuthenticator);
+    wire.replace(4, RadiusPacket::AuthenticatorSize, TMD5::Digest(wire + secret.bytes));
+    return wire;
+}
+
+QByteArray RadiusSecurity::signAccountingRequest(RadiusPacket request, const QByteArray& secret)
+{
+    request.authenticator = QByteArray(RadiusPacket::AuthenticatorSize, '\0');
+    QByteArray wire = request.encode();
+    wire.replace(4, RadiusPacket::AuthenticatorSize, TMD5::Digest(wire + secret));
+    return wire;
+}
+
 bool RadiusSecurity::verifyResponse(const QByteArray& datagram, const QByteArray& requestAuthenticator,
                                     const QByteArray& secret)
 {

@@ -36,6 +36,14 @@ public:
                                    const QByteArray& secret);
     static QByteArray signResponse(RadiusPacket response, const QByteArray& requestAuthenticator,
                                    const SharedSecret& secret);
+    // An Accounting-Request's Request Authenticator (RFC 2866 3): MD5 over the
+    // packet with sixteen zero bytes in its place, then the secret.
+    static bool checkAccountingRequest(const QByteArray& datagram, const SharedSecret& secret);
+    // An Accounting-Response on the wire, with its Response Authenticator.
+    static QByteArray signAccountingResponse(const RadiusPacket& response, const QByteArray& requestAuthenticator,
+                                             const SharedSecret& secret);
+    // An Accounting-Request signed as a NAS signs it.
+    static QByteArray signAccountingRequest(RadiusPacket request, const QByteArray& secret);
     // A response's Response Authenticator and Message-Authenticator (a client's check).
     static bool verifyResponse(const QByteArray& datagram, const QByteArray& requestAuthenticator,
                                const QByteArray& secret);

@@ -2,6 +2,8 @@
 
 #include "ERegistryError.h"
 #include "LogText.h"
+#include "RadiusAccounting.h"
+#include "RadiusAttackAlarm.h"
 #include "RadiusAuthenticator.h"
 #include "RadiusClients.h"
 #include "RadiusLogWriter.h"
@@ -30,7 +32,7 @@ struct RadiusServer::TurnWaiter {
     bool given = false;
 };
 
-RadiusServer::RadiusServer(const ServiceLog& log) : m_log(log) {}
+RadiusServer::RadiusServer(const ServiceLog& log, Role role) : m_log(log), m_role(role) {}
 
 RadiusServer::~RadiusServer()
 {
@@ -40,6 +42,13 @@ RadiusServer::~RadiusServer()
 DatagramServiceFactory RadiusServer::factory()
 {
     return [](const ServiceLog& log) { return std::unique_ptr<DatagramService>(new RadiusServer(log)); };
+}
+
+DatagramServiceFactory RadiusServer::accountingFactory()
+{
+    return [](const ServiceLog& log) {
+        return std::unique_ptr<DatagramService>(new RadiusServer(log, Role::Accounting));
+    };
 }
 
 bool RadiusServer::start(int socketFd, int threads, QString* reason)
@@ -67,12 +76,18 @@ bool RadiusServer::start(int socketFd, int threads, QString* reason)
     if (!m_clients->loadBlocked(m_shared->settings.blockedIPFile))
         m_log.write(QStringLiteral("no blocked IP address file %1; no address is blocked")
                         .arg(m_shared->settings.blockedIPFile));
-    m_challenges = std::make_unique<TokenChallenges>();
-    m_logWriter = std::make_unique<RadiusLogWriter>(m_shared->settings, m_shared->serviceLog);
-    m_logWriter->start();
     m_shared->clients = m_clients.get();
-    m_shared->challenges = m_challenges.get();
-    m_shared->logWriter = m_logWriter.get();
+    // The log tables are the authentication service's.
+    if (m_role == Role::Authentication) {
+        m_challenges = std::make_unique<TokenChallenges>();
+        m_logWriter = std::make_unique<RadiusLogWriter>(m_shared->settings, m_shared->serviceLog);
+        m_logWriter->start();
+        m_shared->challenges = m_challenges.get();
+        m_shared->logWriter = m_logWriter.get();
+        m_attack = std::make_unique<RadiusAttackAlarm>(m_shared->settings, m_shared->serviceLog);
+        m_attack->start();
+        m_shared->attack = m_attack.get();
+    }
     // The NAS table is read now; when the database is away, the first
     // request after it is back reads it.
     try {
@@ -102,14 +117,21 @@ void RadiusServer::stop()
     m_workers.clear();
     if (m_shared && m_logWriter) RadiusAuthenticator::flushSuppressed(*m_shared);
     if (m_logWriter) m_logWriter->stop();  // writes what is queued
+    if (m_attack) m_attack->stop();
     if (m_fd >= 0) ::close(m_fd);
     m_fd = -1;
 }
 
 void RadiusServer::work()
 {
-    pthread_setname_np(pthread_self(), "auth-worker");  // for top -H and profiles
-    RadiusAuthenticator authenticator(*m_shared);
+    // Named for top -H and profiles.
+    pthread_setname_np(pthread_self(), m_role == Role::Accounting ? "acct-worker" : "auth-worker");
+    std::unique_ptr<RadiusAuthenticator> authenticator;
+    std::unique_ptr<RadiusAccounting> accounting;
+    if (m_role == Role::Accounting)
+        accounting = std::make_unique<RadiusAccounting>(*m_shared);
+    else
+        authenticator = std::make_unique<RadiusAuthenticator>(*m_shared);
     // A worker takes every datagram waiting when it wakes (up to one
     // statement's worth), so their users are read together. A slot holds one
     // byte over the length limit: a longer datagram is refused as too long.
@@ -119,7 +141,7 @@ void RadiusServer::work()
     std::vector<sockaddr_in> from(Burst);
     std::vector<iovec> in(Burst), out(Burst);
     std::vector<mmsghdr> received(Burst), sent(Burst);
-    std::vector<RadiusAuthenticator::Datagram> batch;
+    std::vector<RadiusDatagram> batch;
     batch.reserve(Burst);
     // What is waiting is shared among the workers that may answer at once,
     // so they work side by side (a database server's round trips overlap)
@@ -147,7 +169,7 @@ void RadiusServer::work()
             const mmsghdr& m = received[size_t(i)];
             const sockaddr_in& a = from[size_t(i)];
             if (a.sin_family != AF_INET) continue;
-            RadiusAuthenticator::Datagram d;
+            RadiusDatagram d;
             d.bytes = QByteArray(static_cast<const char*>(in[size_t(i)].iov_base),
                                  qsizetype(qMin(size_t(m.msg_len), slotSize)));
             d.address = ntohl(a.sin_addr.s_addr);
@@ -155,7 +177,10 @@ void RadiusServer::work()
             batch.push_back(std::move(d));
             sourceOf.push_back(i);
         }
-        authenticator.handleBatch(batch);
+        if (accounting)
+            accounting->handleBatch(batch);
+        else
+            authenticator->handleBatch(batch);
         int answers = 0;
         for (size_t i = 0; i < batch.size(); ++i) {
             const QByteArray& a = batch[i].answer;

@@ -1,8 +1,9 @@
 #pragma once
-// The authentication service's work: reads its settings, the blocked IP
-// file and (through the first request) the NAS table, and answers on the
-// UDP socket from "Number of Threads" worker threads, each with its own
-// database connection. Log rows go to the log writer's thread.
+// The work of a RADIUS service: reads the settings, the blocked IP file and
+// (through the first request) the NAS table, and answers on the UDP socket
+// from "Number of Threads" worker threads, each with its own database
+// connection. The authentication service's log rows go to the log writer's
+// thread; the accounting service records sessions before it answers.
 #include "RadiusServiceWorker.h"
 
 #include <atomic>
@@ -13,6 +14,7 @@
 #include <vector>
 
 class ServiceLog;
+class RadiusAttackAlarm;
 class RadiusClients;
 class RadiusLogWriter;
 class TokenChallenges;
@@ -20,14 +22,16 @@ struct RadiusShared;
 
 class RadiusServer : public DatagramService {
 public:
-    explicit RadiusServer(const ServiceLog& log);
+    enum class Role { Authentication, Accounting };
+    explicit RadiusServer(const ServiceLog& log, Role role = Role::Authentication);
     ~RadiusServer() override;
 
     bool start(int socketFd, int threads, QString* reason) override;
     void stop() override;
 
-    // The factory the authentication service program installs.
+    // The factories the two service programs install.
     static DatagramServiceFactory factory();
+    static DatagramServiceFactory accountingFactory();
 
 private:
     void work();
@@ -42,12 +46,14 @@ private:
     void endWork();
 
     const ServiceLog& m_log;
+    const Role m_role;
     int m_fd = -1;
     std::atomic<bool> m_stopping{false};
     std::unique_ptr<RadiusClients> m_clients;
     std::unique_ptr<TokenChallenges> m_challenges;
     std::unique_ptr<RadiusShared> m_shared;
     std::unique_ptr<RadiusLogWriter> m_logWriter;
+    std::unique_ptr<RadiusAttackAlarm> m_attack;
     std::vector<std::thread> m_workers;
     std::mutex m_turnMutex;
     std::vector<TurnWaiter*> m_idle;  // the most recently idle last

@@ -33,6 +33,13 @@ RadiusSettings RadiusSettings::load()
     s.logAccepts = reg.ReadBool(V::LogAccepts);
     s.logRequests = reg.ReadBool(V::LogRequests);
     s.logChallenge = reg.ReadBool(V::LogChallenge);
+    s.multiSessionDetect = reg.ReadBool(V::MultiSessionDetect);
+    s.attackCheckMinutes = reg.ReadInteger(V::AttackCheckTime);
+    s.attackThreshold = reg.ReadInteger(V::AttackErrorThreshold);
+    s.alarmType = reg.ReadInteger(V::AlarmType);
+    s.mailTo = reg.ReadString(V::MailAlertTo);
+    s.mailServer = reg.ReadString(V::MailServer);
+    s.mailPort = reg.ReadInteger(V::MailServerPort);
     s.requireMessageAuthenticator = reg.ReadBool(V::RequireMessageAuthenticator);
     const QStringList nas = reg.ReadString(V::RequireMessageAuthenticatorNas)
                                 .split(QRegularExpression(QStringLiteral("[\\s,;]+")), Qt::SkipEmptyParts);

@@ -10,6 +10,10 @@ struct RadiusSettings {
     QString encryptionPassword;
     int packetLength = 1024;
     bool logErrors = true, logAccepts = false, logRequests = false, logChallenge = false;
+    bool multiSessionDetect = true;  // refuse a user with a session open
+    int attackCheckMinutes = 20, attackThreshold = 15, alarmType = 0;
+    QString mailTo, mailServer;
+    int mailPort = 25;
     bool requireMessageAuthenticator = false;
     QSet<QString> requireMessageAuthenticatorNas;  // dotted addresses
 

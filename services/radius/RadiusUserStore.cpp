@@ -112,12 +112,16 @@ auto RadiusUserStore::guarded(F&& work) -> decltype(work())
         if (!m_s) open();
         return work();
     } catch (const std::exception& e) {
-        // Read when the failure was raised: the failing statement is gone by now.
-        QString text = QString::fromUtf8(e.what());
-        if (m_s && m_s->env.Error()) text = m_s->env.Error()->DiagnosticFor(e);
+        const RadiusStoreError failure = RadiusStoreError::fromFailure(m_s ? &m_s->env : nullptr, e);
         reset();
-        throw RadiusStoreError(text);
+        throw failure;
     }
+}
+
+RadiusStoreError RadiusStoreError::fromFailure(THenv* env, const std::exception& e)
+{
+    if (env && env->Error()) return RadiusStoreError(env->Error()->DiagnosticFor(e));
+    return RadiusStoreError(QString::fromUtf8(e.what()));
 }
 
 void RadiusUserStore::open()

@@ -24,6 +24,7 @@
 
 namespace {
 const QString Auth = QStringLiteral("RADIUS Authentication");
+const QString Acct = QStringLiteral("RADIUS Accounting");
 int g_serial = 0;
 }  // namespace
 
@@ -58,6 +59,9 @@ void AuthServiceFixture::SetUp()
 
     port = SvcMgrHarness::freeUdpPort();
     mgr.setUdpPort(true, port);
+    do acctPort = SvcMgrHarness::freeUdpPort();
+    while (acctPort == port);
+    mgr.setUdpPort(false, acctPort);
     setValue("ODBC", "NameDS", dsn);
     setValue("ODBC", "RADIUSDS", dsn);
     setValue("Security", "Password", QString::fromLatin1(EncryptionPassword));
@@ -117,22 +121,29 @@ void AuthServiceFixture::shareDatabase()
         share(instance.filePath(f));
 }
 
-void AuthServiceFixture::startDebugRun()
+void AuthServiceFixture::startDebugRun(const QString& program)
 {
     shareDatabase();
-    debugOutput.clear();
-    debugRun.setProgram(SvcMgrHarness::bin(QStringLiteral("authsvc")));
-    debugRun.setArguments({QStringLiteral("-debug")});
-    debugRun.setProcessChannelMode(QProcess::MergedChannels);
-    debugRun.start();
-    ASSERT_TRUE(debugRun.waitForStarted(5000));
+    debugOutput = startDebugProcess(debugRun, program);
+    ASSERT_TRUE(debugOutput.contains(QStringLiteral("running in debug mode"))) << debugOutput.toStdString();
+}
+
+QString AuthServiceFixture::startDebugProcess(QProcess& p, const QString& program, const QProcessEnvironment& env)
+{
+    p.setProcessEnvironment(env);
+    p.setProgram(SvcMgrHarness::bin(program));
+    p.setArguments({QStringLiteral("-debug")});
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start();
+    QString out;
+    if (!p.waitForStarted(5000)) return out;
     QElapsedTimer t;
     t.start();
-    while (!debugOutput.contains(QStringLiteral("running in debug mode")) && t.elapsed() < 10000) {
-        debugRun.waitForReadyRead(100);
-        debugOutput += QString::fromUtf8(debugRun.readAll());
+    while (!out.contains(QStringLiteral("running in debug mode")) && t.elapsed() < 10000) {
+        p.waitForReadyRead(100);
+        out += QString::fromUtf8(p.readAll());
     }
-    ASSERT_TRUE(debugOutput.contains(QStringLiteral("running in debug mode"))) << debugOutput.toStdString();
+    return out;
 }
 
 QString AuthServiceFixture::endDebugRun()
@@ -150,6 +161,21 @@ void AuthServiceFixture::startService()
     const ProcResult r = mgr.qrssc({QStringLiteral("start"), Auth});
     ASSERT_EQ(r.exitCode, 0) << (r.out + r.err).toStdString();
     ASSERT_TRUE(mgr.waitForState(Auth, Scm::Running)) << serviceLog().toStdString();
+}
+
+void AuthServiceFixture::startAccounting()
+{
+    shareDatabase();
+    ASSERT_EQ(mgr.run(QStringLiteral("acctsvc"), {QStringLiteral("-install")}).exitCode, 0);
+    const ProcResult r = mgr.qrssc({QStringLiteral("start"), Acct});
+    ASSERT_EQ(r.exitCode, 0) << (r.out + r.err).toStdString();
+    ASSERT_TRUE(mgr.waitForState(Acct, Scm::Running)) << accountingLog().toStdString();
+}
+
+void AuthServiceFixture::stopAccounting()
+{
+    mgr.qrssc({QStringLiteral("stop"), Acct});
+    ASSERT_TRUE(mgr.waitForState(Acct, Scm::Stopped, 20000));
 }
 
 void AuthServiceFixture::stopService()
@@ -207,13 +233,14 @@ RadclientResult AuthServiceFixture::radclient(const QStringList& attributes, con
     QProcess p;
     p.start(QStringLiteral("radclient"), {QStringLiteral("-x"), QStringLiteral("-r"), QStringLiteral("1"),
                                           QStringLiteral("-t"), QStringLiteral("1"),
-                                          QStringLiteral("127.0.0.1:%1").arg(port), command, secret});
+                                          QStringLiteral("127.0.0.1:%1").arg(command == QLatin1String("acct") ? acctPort : port),
+                                          command, secret});
     p.write(attributes.join(QLatin1Char('\n')).toUtf8() + '\n');
     p.closeWriteChannel();
     p.waitForFinished(20000);
     RadclientResult r;
     r.output = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
-    const auto m = QRegularExpression(QStringLiteral("Received (Access-[A-Za-z]+) Id")).match(r.output);
+    const auto m = QRegularExpression(QStringLiteral("Received ((Access|Accounting)-[A-Za-z]+) Id")).match(r.output);
     if (m.hasMatch()) r.reply = m.captured(1);
     return r;
 }

@@ -10,6 +10,7 @@
 
 #include <QHostAddress>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
 #include <QVariant>
 
@@ -20,7 +21,7 @@
 
 
 struct RadclientResult {
-    QString reply;     // "Access-Accept", "Access-Reject", "Access-Challenge", or "" for none
+    QString reply;     // "Access-Accept", "Access-Reject", "Access-Challenge", "Accounting-Response", or "" for none
     QString output;    // everything radclient printed
     QString attribute(const QString& name) const;  // the value text of a received attribute
 };
@@ -40,8 +41,15 @@ protected:
     void setValue(const char* section, const char* ident, const QString& value);
     void writeBlockedFile(const QStringList& lines);
     void startService();
-    // authsvc -debug as an ordinary process, as the console's debug start runs it.
-    void startDebugRun();
+    // The accounting service too, on a port of its own (acctPort).
+    void startAccounting();
+    void stopAccounting();
+    // authsvc (or acctsvc) -debug as an ordinary process, as the console's debug start runs it.
+    void startDebugRun(const QString& program = QStringLiteral("authsvc"));
+    // Starts program -debug in p with env and returns what it printed up to
+    // the line saying it runs (or until it gave up).
+    static QString startDebugProcess(QProcess& p, const QString& program,
+                                     const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment());
     // Ends it (SIGTERM) and returns all it printed.
     QString endDebugRun();
     QString databaseFile() const;
@@ -61,7 +69,8 @@ protected:
     void addUser(const QString& name, const QList<Row>& rows);
 
     // radclient on the service's port with the attribute lines given
-    // (command "auth", or "status" for a Status-Server).
+    // (command "auth", or "status" for a Status-Server; "acct" goes to the
+    // accounting service).
     RadclientResult radclient(const QStringList& attributes, const QString& secret = QString::fromLatin1(Secret),
                               const QString& command = QStringLiteral("auth"));
     // One datagram from the given local address (and port, 0: any); the
@@ -69,10 +78,12 @@ protected:
     std::optional<QByteArray> exchange(const QByteArray& datagram, const QHostAddress& from = QHostAddress::LocalHost,
                                        int waitMs = 1500, quint16 fromPort = 0);
     QString serviceLog() const { return mgr.readFile(QStringLiteral("authsvc.log")); }
+    QString accountingLog() const { return mgr.readFile(QStringLiteral("acctsvc.log")); }
 
     SvcMgrHarness mgr;
     QString dsn;
     int port = 0;
+    int acctPort = 0;
     QProcess debugRun;
     QString debugOutput;
     std::unique_ptr<THenv> env;

@@ -163,6 +163,7 @@ TEST_P(Installer, ColumnTypesMatchTheBindings)
          {{"LOGONNAME", T}, {"SESSIONID", T}, {"SESSIONDATE", SQL_DATE}, {"SESSIONSTARTTIME", SQL_TIME},
           {"SESSIONTIME", I}}},
         {"ACLOSEDB", {{"LOGONNAME", T}, {"SESSIONID", T}, {"ATTCOUNT", I}, {"ATTID", I}, {"ATTVALUE", T}}},
+        {"ACCTOPEN", {{"NASIPADDRESS", T}, {"SESSIONID", T}, {"LOGONNAME", T}, {"STARTEDAT", ID}}},
     };
     ASSERT_EQ(expected.size(), RadiusSchema::allTables().size());
 

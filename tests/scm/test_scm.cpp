@@ -99,11 +99,12 @@ TEST_F(ScmTest, ServiceLogsAndDropsADatagram)
     int port = 0;
     ASSERT_NO_FATAL_FAILURE(startAccountingOnFreePort(mgr, &port));
     QUdpSocket u;
-    u.writeDatagram(QByteArray("\x04\x01\x00\x14", 4) + QByteArray(16, 'x'), QHostAddress::LocalHost, quint16(port));
+    // An Access-Accept is nothing the accounting service takes.
+    u.writeDatagram(QByteArray("\x02\x01\x00\x14", 4) + QByteArray(16, 'x'), QHostAddress::LocalHost, quint16(port));
     bool seen = false;
     for (int i = 0; i < 200 && !seen; ++i) {
         QThread::msleep(25);
-        seen = mgr.readFile(QStringLiteral("acctsvc.log")).contains(QStringLiteral("received 20 bytes from 127.0.0.1"));
+        seen = mgr.readFile(QStringLiteral("acctsvc.log")).contains(QStringLiteral("packet of code 2 from 127.0.0.1"));
     }
     EXPECT_TRUE(seen) << mgr.readFile(QStringLiteral("acctsvc.log")).toStdString();
     EXPECT_TRUE(mgr.readFile(QStringLiteral("acctsvc.log"))
@@ -115,8 +116,8 @@ TEST_F(ScmTest, AFloodOfDatagramsIsCountedNotLoggedOneByOne)
     int port = 0;
     ASSERT_NO_FATAL_FAILURE(startAccountingOnFreePort(mgr, &port));
     QUdpSocket u;
-    const QByteArray packet = QByteArray("\x04\x01\x00\x14", 4) + QByteArray(16, 'x');
-    const QString summary = QStringLiteral("1000 datagrams received and dropped so far");
+    const QByteArray packet = QByteArray("\x02\x01\x00\x14", 4) + QByteArray(16, 'x');
+    const QString summary = QStringLiteral("(1000 so far)");
     bool seen = false;
     // Paced and resent until counted, so a datagram the kernel drops cannot fail the test.
     for (int round = 0; round < 20 && !seen; ++round) {
@@ -131,7 +132,7 @@ TEST_F(ScmTest, AFloodOfDatagramsIsCountedNotLoggedOneByOne)
     }
     const QString log = mgr.readFile(QStringLiteral("acctsvc.log"));
     EXPECT_TRUE(seen) << log.toStdString();
-    EXPECT_EQ(log.count(QStringLiteral("received 20 bytes from")), 1) << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("not an Accounting-Request\n")), 1) << log.toStdString();
 }
 
 TEST_F(ScmTest, PortAlreadyTakenStopsTheServiceWithAReasonInItsLog)

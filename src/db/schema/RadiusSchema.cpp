@@ -28,7 +28,8 @@ QList<QString> allTables()
 {
     return {LogonName::DefaultTable, AttDb::Table,   Vendor::Table,  AttValue::Table, AttUseDb::Table,
             AttGrp::Table,           AttGrpDt::Table, Nas::Table,     OldAttDb::Table, ErrUse2::Table,
-            ReqLog::Table,           AccLog::Table,   ChalLog2::Table, SsTime::Table,  ACloseDb::Table};
+            ReqLog::Table,           AccLog::Table,   ChalLog2::Table, SsTime::Table,  ACloseDb::Table,
+            AcctOpen::Table};
 }
 
 // ---- Logon-name table -------------------------------------------------------------

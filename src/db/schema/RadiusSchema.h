@@ -166,6 +166,15 @@ inline constexpr char AttId[] = "ATTID";
 inline constexpr char AttValue[] = "ATTValue";
 }  // namespace ACloseDb
 
+// Sessions started and not yet stopped (the accounting services' own table).
+namespace AcctOpen {
+inline constexpr char Table[] = "ACCTOPEN";
+inline constexpr char NasIpAddress[] = "NASIPAddress";
+inline constexpr char SessionId[] = "SessionID";
+inline constexpr char LogonName[] = "LogonName";
+inline constexpr char StartedAt[] = "StartedAt";
+}  // namespace AcctOpen
+
 // Every table of the RADIUS database, the logon-name table first.
 QList<QString> allTables();
 

@@ -1,0 +1,348 @@
+#include "RadiusSessionStore.h"
+
+#include "RadiusSchema.h"
+#include "RadiusUserStore.h"
+#include "RadiusValue.h"
+#include "THdbc.h"
+#include "THenv.h"
+#include "THstmt.h"
+#include "TODBCError.h"
+
+#include <QDateTime>
+#include <QHash>
+
+#include <cstring>
+
+namespace {
+constexpr int TextSize = 256;   // text columns hold 255 characters
+constexpr int MaxValueChars = 254;  // what the console's text form shows of a value
+constexpr int NameClasses = 7;
+static_assert(1 << (NameClasses - 1) == RadiusSessionStore::MaxNames, "a statement for every batch size");
+
+void setText(char* buf, const QString& text)
+{
+    // Cut on a character boundary: a cut UTF-8 sequence would not be stored as given.
+    QString t = text.left(MaxValueChars);
+    QByteArray b = t.toUtf8();
+    while (b.size() > TextSize - 1) {
+        t.chop(1);
+        b = t.toUtf8();
+    }
+    std::memcpy(buf, b.constData(), size_t(b.size()));
+    buf[b.size()] = '\0';
+}
+
+// Attributes that belong to the exchange, not to the session.
+bool isTransport(quint8 type)
+{
+    return type == RadiusPacket::ProxyState || type == RadiusPacket::MessageAuthenticator;
+}
+}  // namespace
+
+struct RadiusSessionStore::Session {
+    struct Entry {
+        int attId = 0;
+        QString type;
+    };
+    THenv env;
+    THdbc conn;
+    // Parameters, shared by the statements that name them.
+    char nas[TextSize] = {}, sessionId[TextSize] = {}, user[TextSize] = {}, value[TextSize] = {};
+    SQLBIGINT startedAt = 0;
+    SQLINTEGER sessionTime = 0, attCount = 0, attId = 0;
+    SQL_DATE_STRUCT date = {};
+    SQL_TIME_STRUCT time = {};
+    char names[RadiusSessionStore::MaxNames][TextSize] = {};
+    THstmt* openOf[NameClasses] = {};  // withOpenSessions for 1, 2, 4 ... MaxNames names
+    THstmt *lockOpen = nullptr, *lockNas = nullptr, *findOpen = nullptr, *deleteOpen = nullptr, *insertOpen = nullptr,
+           *nasOpen = nullptr, *deleteNas = nullptr, *insertSession = nullptr, *closedBefore = nullptr,
+           *insertAttribute = nullptr;
+    // Standard attributes by their number on the wire.
+    QHash<int, Entry> dictionary;
+
+    THstmt* prepare(const char* sql, std::initializer_list<std::pair<SQLSMALLINT, void*>> params)
+    {
+        auto* st = new THstmt(&conn);  // owned by the connection
+        st->SetHdbc(&conn);
+        st->SetSQL(QLatin1String(sql));
+        st->Prepare();
+        SQLUSMALLINT n = 1;
+        for (const auto& [sqlType, data] : params) {
+            switch (sqlType) {
+            case SQL_VARCHAR: st->BindParam(n, SQL_C_CHAR, data, SQL_VARCHAR, TextSize - 2, 0); break;
+            case SQL_BIGINT: st->BindParamTyped(n, SQL_C_SBIGINT, data, SQL_BIGINT); break;
+            case SQL_DATE: st->BindParam(n, SQL_C_DATE, data, SQL_DATE, 10, 0); break;
+            case SQL_TIME: st->BindParam(n, SQL_C_TIME, data, SQL_TIME, 8, 0); break;
+            default: st->BindParamTyped(n, SQL_C_SLONG, data, SQL_INTEGER); break;
+            }
+            ++n;
+        }
+        return st;
+    }
+
+    // Runs a one-number query and reads the whole result.
+    qint64 number(THstmt* st)
+    {
+        st->Execute();
+        qint64 n = 0;
+        if (st->FetchNext()) n = st->ColString(1).toLongLong();
+        while (st->FetchNext()) {
+        }
+        return n;
+    }
+
+    SQLLEN rowCount(THstmt* st)
+    {
+        SQLLEN n = 0;
+        SQLRowCount(st->Handle(), &n);
+        return n;
+    }
+
+    void endTransaction(bool commit)
+    {
+        const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, conn.Handle(), commit ? SQL_COMMIT : SQL_ROLLBACK);
+        // A failed commit raises with the driver's diagnostic, as any other call.
+        if (commit && !SQL_SUCCEEDED(rc)) env.Error()->CheckHandles(env.Handle(), conn.Handle(), SQL_NULL_HSTMT, rc);
+    }
+};
+
+RadiusSessionStore::RadiusSessionStore(const RadiusSettings& settings) : m_settings(settings) {}
+
+RadiusSessionStore::~RadiusSessionStore() = default;
+
+template <class F>
+auto RadiusSessionStore::guarded(F&& work) -> decltype(work())
+{
+    try {
+        if (!m_s) open();
+        return work();
+    } catch (const std::exception& e) {
+        const RadiusStoreError failure = RadiusStoreError::fromFailure(m_s ? &m_s->env : nullptr, e);
+        if (m_s) {
+            try {
+                m_s->endTransaction(false);
+            } catch (...) {
+            }
+        }
+        m_s.reset();
+        throw failure;
+    }
+}
+
+void RadiusSessionStore::open()
+{
+    m_s = std::make_unique<Session>();
+    Session& d = *m_s;
+    d.conn.SetHenv(&d.env);
+    d.conn.SetDataSource(m_settings.radiusDS);
+    d.conn.SetUserName(m_settings.dsUserName);
+    d.conn.SetPassword(m_settings.dsPassword);
+    d.conn.Connect();
+    SQLSetConnectAttr(d.conn.Handle(), SQL_ATTR_AUTOCOMMIT, SQLPOINTER(SQL_AUTOCOMMIT_OFF), 0);
+    {
+        THstmt st(&d.conn);
+        st.SetHdbc(&d.conn);
+        st.ExecSQL(QStringLiteral("SELECT ATTID, ATTEncoding, ATTType FROM ATTDB WHERE ATTVendor = %1 ORDER BY ATTID")
+                       .arg(RadiusSchema::StandardVendor));
+        while (st.FetchNext()) {
+            if (st.ColIsNull(2)) continue;
+            const int encoding = st.ColString(2).toInt();
+            if (!d.dictionary.contains(encoding))
+                d.dictionary.insert(encoding, {st.ColString(1).toInt(), st.ColString(3).trimmed()});
+        }
+        st.Close();
+    }
+    d.endTransaction(true);
+    const std::pair<SQLSMALLINT, void*> nas{SQL_VARCHAR, d.nas}, sid{SQL_VARCHAR, d.sessionId},
+        user{SQL_VARCHAR, d.user};
+    // A transaction that reads and then writes the open rows writes first:
+    // SQLite would refuse the later write of one of two such readers, and
+    // PostgreSQL makes a second service's Stop of the same session wait here.
+    d.lockOpen = d.prepare("UPDATE ACCTOPEN SET StartedAt = StartedAt WHERE NASIPAddress = ? AND SessionID = ?",
+                           {nas, sid});
+    d.lockNas = d.prepare("UPDATE ACCTOPEN SET StartedAt = StartedAt WHERE NASIPAddress = ?", {nas});
+    d.findOpen = d.prepare("SELECT LogonName, StartedAt FROM ACCTOPEN WHERE NASIPAddress = ? AND SessionID = ?",
+                           {nas, sid});
+    d.deleteOpen = d.prepare("DELETE FROM ACCTOPEN WHERE NASIPAddress = ? AND SessionID = ?", {nas, sid});
+    d.insertOpen = d.prepare("INSERT INTO ACCTOPEN (NASIPAddress, SessionID, LogonName, StartedAt) VALUES (?, ?, ?, ?)",
+                             {nas, sid, user, {SQL_BIGINT, &d.startedAt}});
+    d.nasOpen = d.prepare("SELECT SessionID, LogonName, StartedAt FROM ACCTOPEN WHERE NASIPAddress = ?", {nas});
+    d.deleteNas = d.prepare("DELETE FROM ACCTOPEN WHERE NASIPAddress = ?", {nas});
+    d.insertSession = d.prepare(
+        "INSERT INTO SSTIME (LogonName, SessionID, SessionDate, SessionStartTime, SessionTime) VALUES (?, ?, ?, ?, ?)",
+        {user, sid, {SQL_DATE, &d.date}, {SQL_TIME, &d.time}, {SQL_INTEGER, &d.sessionTime}});
+    d.closedBefore = d.prepare("SELECT COUNT(*) FROM SSTIME WHERE LogonName = ? AND SessionID = ? AND SessionTime = ?",
+                               {user, sid, {SQL_INTEGER, &d.sessionTime}});
+    d.insertAttribute = d.prepare(
+        "INSERT INTO ACLOSEDB (LOGONNAME, SessionID, ATTCount, ATTID, ATTValue) VALUES (?, ?, ?, ?, ?)",
+        {user, sid, {SQL_INTEGER, &d.attCount}, {SQL_INTEGER, &d.attId}, {SQL_VARCHAR, d.value}});
+}
+
+QSet<QString> RadiusSessionStore::withOpenSessions(const QStringList& users)
+{
+    const auto read = [&] {
+        return guarded([&] {
+            Session& d = *m_s;
+            const int n = int(qMin<qsizetype>(users.size(), MaxNames));
+            // 1, 2, 4 ... MaxNames places: unused ones repeat the first name.
+            int k = 0;
+            while ((1 << k) < n) ++k;
+            for (int i = 0; i < (1 << k); ++i) setText(d.names[i], users.at(i < n ? i : 0));
+            THstmt*& st = d.openOf[k];
+            if (!st) {
+                QString sql = QStringLiteral("SELECT DISTINCT LogonName FROM ACCTOPEN WHERE LogonName IN (?");
+                for (int i = 1; i < (1 << k); ++i) sql += QStringLiteral(", ?");
+                st = new THstmt(&d.conn);  // owned by the connection
+                st->SetHdbc(&d.conn);
+                st->SetSQL(sql + QLatin1Char(')'));
+                st->Prepare();
+                for (int i = 0; i < (1 << k); ++i)
+                    st->BindParam(SQLUSMALLINT(i + 1), SQL_C_CHAR, d.names[i], SQL_VARCHAR, TextSize - 2, 0);
+            }
+            st->Execute();
+            QSet<QString> open;
+            while (st->FetchNext())
+                if (!st->ColIsNull(1)) open.insert(st->ColString(1));
+            // A reader's transaction ends too, so it never holds back a writer (or an old snapshot).
+            d.endTransaction(true);
+            return open;
+        });
+    };
+    if (users.isEmpty()) return {};
+    // A connection kept from before a database restart fails once; a read
+    // can safely be tried again on a new one.
+    if (!m_s) return read();
+    try {
+        return read();
+    } catch (const RadiusStoreError&) {
+        return read();
+    }
+}
+
+void RadiusSessionStore::record(const std::vector<const RadiusAcctEvent*>& events)
+{
+    guarded([&] {
+        m_sessionsWritten = 0;
+        for (const RadiusAcctEvent* e : events) {
+            switch (e->kind) {
+            case RadiusAcctEvent::Start: start(*e); break;
+            case RadiusAcctEvent::Interim: interim(*e); break;
+            case RadiusAcctEvent::Stop: stop(*e); break;
+            case RadiusAcctEvent::NasRestart: closeNas(*e); break;
+            }
+        }
+        m_s->endTransaction(true);
+    });
+}
+
+void RadiusSessionStore::setKey(const QString& nas, const QString& sessionId)
+{
+    setText(m_s->nas, nas);
+    setText(m_s->sessionId, sessionId);
+}
+
+void RadiusSessionStore::start(const RadiusAcctEvent& e)
+{
+    // A Start sent again with a new Acct-Delay-Time (a new identifier) replaces the first.
+    Session& d = *m_s;
+    setKey(e.nas, e.sessionId);
+    d.deleteOpen->Execute();
+    setText(d.user, e.user);
+    d.startedAt = e.at;
+    d.insertOpen->Execute();
+}
+
+void RadiusSessionStore::interim(const RadiusAcctEvent& e)
+{
+    // An update of a session whose Start was lost opens it, so a second
+    // login is still seen; a known session is left as it is.
+    Session& d = *m_s;
+    setKey(e.nas, e.sessionId);
+    d.lockOpen->Execute();
+    d.findOpen->Execute();
+    const bool known = d.findOpen->FetchNext();
+    while (d.findOpen->FetchNext()) {
+    }
+    if (known) return;
+    setText(d.user, e.user);
+    d.startedAt = e.at - e.sessionTime;
+    d.insertOpen->Execute();
+}
+
+void RadiusSessionStore::stop(const RadiusAcctEvent& e)
+{
+    Session& d = *m_s;
+    setKey(e.nas, e.sessionId);
+    d.lockOpen->Execute();
+    d.findOpen->Execute();
+    const bool wasOpen = d.findOpen->FetchNext();
+    QString user = e.user;
+    // The Stop says when the session began by its length; the Start's own time is used when known.
+    qint64 startedAt = e.at - e.sessionTime;
+    if (wasOpen) {
+        if (user.isEmpty() && !d.findOpen->ColIsNull(1)) user = d.findOpen->ColString(1);
+        startedAt = d.findOpen->ColString(2).toLongLong();
+    }
+    while (d.findOpen->FetchNext()) {
+    }
+    if (wasOpen) {
+        d.deleteOpen->Execute();
+        // Another service closed it between our read and delete (both
+        // answered the same Stop): it is recorded already.
+        if (d.rowCount(d.deleteOpen) == 0) return;
+    } else {
+        // A Stop sent again after its answer was lost (or to a second server).
+        setText(d.user, user);
+        d.sessionTime = SQLINTEGER(e.sessionTime);
+        if (d.number(d.closedBefore) > 0) return;
+    }
+    writeClosed(user, e.sessionId, startedAt, e.sessionTime, e.attributes);
+}
+
+void RadiusSessionStore::closeNas(const RadiusAcctEvent& e)
+{
+    // Accounting-On/Off: the NAS's sessions ended when it went down; each
+    // is closed with the time it had then.
+    Session& d = *m_s;
+    setKey(e.nas, QString());
+    struct Open {
+        QString sessionId, user;
+        qint64 startedAt;
+    };
+    QList<Open> open;
+    d.lockNas->Execute();
+    d.nasOpen->Execute();
+    while (d.nasOpen->FetchNext())
+        open.append({d.nasOpen->ColString(1), d.nasOpen->ColIsNull(2) ? QString() : d.nasOpen->ColString(2),
+                     d.nasOpen->ColString(3).toLongLong()});
+    if (open.isEmpty()) return;
+    d.deleteNas->Execute();
+    for (const Open& o : open) writeClosed(o.user, o.sessionId, o.startedAt, qMax<qint64>(0, e.at - o.startedAt), {});
+}
+
+void RadiusSessionStore::writeClosed(const QString& user, const QString& sessionId, qint64 startedAt,
+                                     qint64 sessionTime, const QList<RadiusAttribute>& attributes)
+{
+    Session& d = *m_s;
+    // The window lists sessions by the local date and time they began, as the log rows are.
+    const QDateTime began = QDateTime::fromSecsSinceEpoch(startedAt).toLocalTime();
+    setText(d.user, user);
+    setText(d.sessionId, sessionId);
+    d.date = {SQLSMALLINT(began.date().year()), SQLUSMALLINT(began.date().month()), SQLUSMALLINT(began.date().day())};
+    d.time = {SQLUSMALLINT(began.time().hour()), SQLUSMALLINT(began.time().minute()),
+              SQLUSMALLINT(began.time().second())};
+    d.sessionTime = SQLINTEGER(qBound(qint64(0), sessionTime, qint64(0x7FFFFFFF)));
+    d.insertSession->Execute();
+    ++m_sessionsWritten;
+    d.attCount = 0;
+    for (const RadiusAttribute& a : attributes) {
+        if (isTransport(a.type)) continue;
+        const auto entry = d.dictionary.constFind(a.type);
+        // An attribute the dictionary does not name has no ATTID to be stored under.
+        if (entry == d.dictionary.constEnd()) continue;
+        ++d.attCount;
+        d.attId = entry->attId;
+        setText(d.value, RadiusValue::decode(entry->type, a.value));
+        d.insertAttribute->Execute();
+    }
+}

@@ -1,0 +1,313 @@
+// The accounting service as a NAS sees it, and the authentication service's
+// refusal of a second session: radclient (and a small client of our own for
+// exact retransmissions) against the services started through the service
+// manager, on both drivers.
+#include "AuthServiceFixture.h"
+#include "RadiusPacket.h"
+#include "RadiusSecurity.h"
+#include "THstmt.h"
+#include "TNewReg.h"
+#include "TSessionQuery.h"
+
+#include <QDate>
+#include <QElapsedTimer>
+#include <QNetworkDatagram>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QUdpSocket>
+
+#include <gtest/gtest.h>
+
+namespace {
+std::string show(const RadclientResult& r) { return r.output.toStdString(); }
+
+const QString Response = QStringLiteral("Accounting-Response");
+
+QStringList acct(const QString& status, const QString& user, const QString& session, const QStringList& more = {})
+{
+    QStringList lines{QStringLiteral("Acct-Status-Type = %1").arg(status)};
+    if (!user.isEmpty()) lines << QStringLiteral("User-Name = \"%1\"").arg(user);
+    if (!session.isEmpty()) lines << QStringLiteral("Acct-Session-Id = \"%1\"").arg(session);
+    return lines + more;
+}
+
+QByteArray integer(quint32 v)
+{
+    QByteArray b(4, '\0');
+    for (int i = 0; i < 4; ++i) b[i] = char(v >> (24 - 8 * i));
+    return b;
+}
+
+// An Accounting-Request as a NAS signs it.
+QByteArray acctRequest(const QByteArray& secret, quint8 identifier, quint32 status, const QByteArray& user,
+                       const QByteArray& session, quint32 sessionTime, const QList<QByteArray>& proxyStates = {})
+{
+    RadiusPacket p;
+    p.code = RadiusPacket::AccountingRequest;
+    p.identifier = identifier;
+    p.add(40, integer(status));
+    p.add(RadiusPacket::UserName, user);
+    p.add(44, session);
+    if (status == 2) p.add(46, integer(sessionTime));
+    for (const QByteArray& s : proxyStates) p.add(RadiusPacket::ProxyState, s);
+    return RadiusSecurity::signAccountingRequest(p, secret);
+}
+}  // namespace
+
+class AcctService : public AuthServiceFixture {
+protected:
+    // One datagram to the accounting port from a fixed socket; the answer within waitMs.
+    std::optional<QByteArray> send(QUdpSocket& s, const QByteArray& datagram, int waitMs = 2000)
+    {
+        s.writeDatagram(datagram, QHostAddress::LocalHost, quint16(acctPort));
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < waitMs)
+            if (s.hasPendingDatagrams() || s.waitForReadyRead(50)) return s.receiveDatagram().data();
+        return std::nullopt;
+    }
+    // The session ids the accounting window lists for a user on one day.
+    QStringList windowSessions(const QString& user, const QDate& day)
+    {
+        TSessionQuery q;
+        const QString text = day.toString(QStringLiteral("MM/dd/yy"));
+        EXPECT_TRUE(q.setParams(user, text, text));
+        THstmt st;
+        st.SetHdbc(conn.get());
+        st.SetSQL(TSessionQuery::statement());
+        EXPECT_TRUE(st.Prepare());
+        q.bind([&](SQLUSMALLINT n, SQLSMALLINT c, void* data, SQLSMALLINT t) { return st.BindParamTyped(n, c, data, t); });
+        EXPECT_TRUE(st.Execute());
+        QStringList ids;
+        while (st.FetchNext()) ids << st.ColString(2);
+        return ids;
+    }
+    RadclientResult login(const QString& user, const QString& password)
+    {
+        return radclient({QStringLiteral("User-Name = \"%1\"").arg(user), QStringLiteral("User-Password = \"%1\"").arg(password)});
+    }
+};
+
+TEST_P(AcctService, StartThenStopRecordsOneSessionWithTheStopsAttributes)
+{
+    ASSERT_NO_FATAL_FAILURE(startAccounting());
+    const RadclientResult start = radclient(acct("Start", "alice", "s-1", {"NAS-Port = 7"}), Secret, "acct");
+    ASSERT_EQ(start.reply, Response) << show(start);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ACCTOPEN WHERE LogonName = 'alice'"), "1");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SSTIME"), "0");
+
+    const RadclientResult interim =
+        radclient(acct("Interim-Update", "alice", "s-1", {"Acct-Session-Time = 30"}), Secret, "acct");
+    ASSERT_EQ(interim.reply, Response) << show(interim);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SSTIME"), "0") << "an update closes nothing";
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ACCTOPEN"), "1");
+
+    const RadclientResult stop = radclient(acct("Stop", "alice", "s-1",
+                                                {"NAS-Port = 7", "Acct-Session-Time = 125", "Acct-Input-Octets = 4096",
+                                                 "Acct-Terminate-Cause = User-Request"}),
+                                           Secret, "acct");
+    ASSERT_EQ(stop.reply, Response) << show(stop);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ACCTOPEN"), "0");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SSTIME"), "1");
+    EXPECT_EQ(scalar("SELECT LogonName FROM SSTIME"), "alice");
+    EXPECT_EQ(scalar("SELECT SessionID FROM SSTIME"), "s-1");
+    EXPECT_EQ(scalar("SELECT SessionTime FROM SSTIME"), "125");
+    // Listed by the accounting window's own query for today.
+    EXPECT_EQ(windowSessions("alice", QDate::currentDate()), QStringList{"s-1"});
+    EXPECT_EQ(windowSessions("alice", QDate::currentDate().addDays(-2)), QStringList{});
+
+    // One row per attribute the dictionary names, numbered, ATTID from the dictionary.
+    struct Expect {
+        const char* attId;
+        const char* value;
+    };
+    const Expect rows[] = {{"40", "2"}, {"1", "alice"}, {"44", "s-1"}, {"5", "7"}, {"46", "125"}, {"42", "4096"},
+                           {"149", "1"}};
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ACLOSEDB WHERE LOGONNAME = 'alice' AND SessionID = 's-1'"),
+              QString::number(std::size(rows)));
+    for (const Expect& e : rows) {
+        SCOPED_TRACE(e.attId);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT ATTValue FROM ACLOSEDB WHERE ATTID = %1").arg(e.attId)), e.value);
+    }
+    EXPECT_EQ(scalar("SELECT MIN(ATTCount) || ',' || MAX(ATTCount) FROM ACLOSEDB"),
+              QStringLiteral("1,%1").arg(std::size(rows)));
+}
+
+TEST_P(AcctService, ARetransmissionIsAnsweredAgainAndStoredOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(startAccounting());
+    QUdpSocket nas;
+    ASSERT_TRUE(nas.bind(QHostAddress::LocalHost, 0));
+    ASSERT_TRUE(send(nas, acctRequest(Secret, 1, 1, "bob", "s-2", 0)));
+    const QByteArray stop = acctRequest(Secret, 2, 2, "bob", "s-2", 60);
+    const auto first = send(nas, stop);
+    const auto again = send(nas, stop);
+    ASSERT_TRUE(first && again);
+    EXPECT_EQ(*first, *again);
+    EXPECT_TRUE(RadiusSecurity::verifyResponse(*first, stop.mid(4, 16), Secret));
+    // The NAS tries again with a new identifier (its Acct-Delay-Time grew): still one session.
+    ASSERT_TRUE(send(nas, acctRequest(Secret, 3, 2, "bob", "s-2", 60)));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SSTIME"), "1");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ACLOSEDB"), "4");
+}
+
+TEST_P(AcctService, ProxyStateIsCopiedInOrderAndAStopWithoutStartIsRecorded)
+{
+    ASSERT_NO_FATAL_FAILURE(startAccounting());
+    QUdpSocket nas;
+    ASSERT_TRUE(nas.bind(QHostAddress::LocalHost, 0));
+    const QByteArray stop = acctRequest(Secret, 9, 2, "carol", "s-3", 42, {"first", "second"});
+    const auto answer = send(nas, stop);
+    ASSERT_TRUE(answer);
+    RadiusPacket::DecodeError e;
+    const auto p = RadiusPacket::decode(*answer, RadiusPacket::MaxSize, &e);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->code, RadiusPacket::AccountingResponse);
+    EXPECT_EQ(p->identifier, 9);
+    ASSERT_EQ(p->attributes.size(), 2);
+    EXPECT_EQ(p->attributes[0].value, "first");
+    EXPECT_EQ(p->attributes[1].value, "second");
+    EXPECT_EQ(scalar("SELECT SessionTime FROM SSTIME WHERE LogonName = 'carol'"), "42");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ACLOSEDB WHERE ATTID = 33"), "0") << "Proxy-State is no session attribute";
+}
+
+TEST_P(AcctService, AWrongSecretIsDroppedAndLogged)
+{
+    ASSERT_NO_FATAL_FAILURE(startAccounting());
+    const RadclientResult r = radclient(acct("Start", "dave", "s-4"), "not-the-secret", "acct");
+    EXPECT_EQ(r.reply, "") << show(r);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ACCTOPEN"), "0");
+    EXPECT_TRUE(accountingLog().contains("wrong Request Authenticator")) << accountingLog().toStdString();
+}
+
+TEST_P(AcctService, AccountingOffClosesTheNasOpenSessions)
+{
+    ASSERT_NO_FATAL_FAILURE(startAccounting());
+    for (const char* user : {"erin", "frank"})
+        ASSERT_EQ(radclient(acct("Start", user, QStringLiteral("s-%1").arg(user)), Secret, "acct").reply, Response);
+    // Another NAS's session stays open.
+    sql("INSERT INTO ACCTOPEN (NASIPAddress, SessionID, LogonName, StartedAt) VALUES ('10.0.0.9', 'x', 'gina', 1)");
+    const RadclientResult off = radclient(acct("Accounting-Off", "", "", {"NAS-IP-Address = 127.0.0.1"}), Secret, "acct");
+    ASSERT_EQ(off.reply, Response) << show(off);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ACCTOPEN WHERE NASIPAddress = '127.0.0.1'"), "0");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ACCTOPEN"), "1");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SSTIME WHERE LogonName IN ('erin', 'frank')"), "2");
+}
+
+TEST_P(AcctService, ASecondLoginIsRefusedWhileASessionIsOpen)
+{
+    addUser("hank", {{2, "pw", 1}});
+    ASSERT_NO_FATAL_FAILURE(startService());
+    ASSERT_NO_FATAL_FAILURE(startAccounting());
+    EXPECT_EQ(login("hank", "pw").reply, "Access-Accept");
+    ASSERT_EQ(radclient(acct("Start", "hank", "s-5"), Secret, "acct").reply, Response);
+
+    const RadclientResult second = login("hank", "pw");
+    EXPECT_EQ(second.reply, "Access-Reject") << show(second);
+    EXPECT_TRUE(second.attribute("Reply-Message").contains("session")) << show(second);
+    ASSERT_EQ(radclient(acct("Stop", "hank", "s-5", {"Acct-Session-Time = 5"}), Secret, "acct").reply, Response);
+    EXPECT_EQ(login("hank", "pw").reply, "Access-Accept");
+    ASSERT_NO_FATAL_FAILURE(stopService());
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ERRUSE2 WHERE ErrorID = 16 AND UserName = 'hank'"), "1");
+}
+
+TEST_P(AcctService, WithMultiSessionDetectOffASecondLoginIsAccepted)
+{
+    setValue("MISC", "Multi Session Detect", "0");
+    addUser("ivy", {{2, "pw", 1}});
+    sql("INSERT INTO ACCTOPEN (NASIPAddress, SessionID, LogonName, StartedAt) VALUES ('127.0.0.1', 'y', 'ivy', 1)");
+    ASSERT_NO_FATAL_FAILURE(startService());
+    EXPECT_EQ(login("ivy", "pw").reply, "Access-Accept");
+}
+
+TEST_P(AcctService, DebugRunPrintsTheRequestsAndAnswers)
+{
+    ASSERT_NO_FATAL_FAILURE(startDebugRun(QStringLiteral("acctsvc")));
+    EXPECT_EQ(radclient(acct("Start", "jo\x1b[2J", "s-6"), Secret, "acct").reply, Response);
+    const QString out = endDebugRun();
+    EXPECT_TRUE(out.contains("Accounting-Request")) << out.toStdString();
+    EXPECT_TRUE(out.contains("Accounting-Response")) << out.toStdString();
+    EXPECT_FALSE(out.contains("\x1b[2J")) << "text from a packet reaches the terminal escaped";
+}
+
+QRS_BOTH_DRIVERS(AcctService);
+
+// A second machine: its own instance directory (registry, logs) and ports,
+// the same PostgreSQL database; its services run as the console's debug start runs them.
+class SharedDatabase : public AcctService {
+protected:
+    void TearDown() override
+    {
+        for (auto& p : runs) {
+            p->terminate();
+            p->waitForFinished(20000);
+        }
+        AcctService::TearDown();
+    }
+    // A registry value of the other machine.
+    void setOther(ConfigFamily family, const char* section, const char* ident, const QString& value)
+    {
+        const QByteArray before = qgetenv("QRS_INSTANCE_DIR");
+        qputenv("QRS_INSTANCE_DIR", other.path().toUtf8());
+        {
+            TNewReg reg(family);
+            reg.WriteString(QString::fromLatin1(section), QString::fromLatin1(ident), value);
+        }
+        qputenv("QRS_INSTANCE_DIR", before);
+    }
+    void startOther(const QString& program)
+    {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("QRS_INSTANCE_DIR"), other.path());
+        const QString out = startDebugProcess(*p, program, e);
+        ASSERT_TRUE(out.contains("running in debug mode")) << out.toStdString();
+        runs.push_back(std::move(p));
+    }
+    // radclient against the other machine's services.
+    RadclientResult onOther(const QStringList& attributes, const QString& command)
+    {
+        const int ownAuth = port, ownAcct = acctPort;
+        port = otherPort;
+        acctPort = otherAcctPort;
+        const RadclientResult r = radclient(attributes, Secret, command);
+        port = ownAuth;
+        acctPort = ownAcct;
+        return r;
+    }
+    QTemporaryDir other;
+    int otherPort = 0, otherAcctPort = 0;
+    std::vector<std::unique_ptr<QProcess>> runs;
+};
+
+TEST_P(SharedDatabase, ASessionOpenedThroughOneServerIsSeenByTheOther)
+{
+    addUser("kim", {{2, "pw", 1}});
+    ASSERT_NO_FATAL_FAILURE(startService());
+    ASSERT_NO_FATAL_FAILURE(startAccounting());
+    otherPort = SvcMgrHarness::freeUdpPort();
+    otherAcctPort = SvcMgrHarness::freeUdpPort();
+    ASSERT_NE(otherPort, otherAcctPort);
+    const auto auth = ConfigFamily::AuthService;
+    for (const char* ds : {"NameDS", "RADIUSDS"}) setOther(auth, "ODBC", ds, dsn);
+    setOther(auth, "Security", "Password", QString::fromLatin1(EncryptionPassword));
+    setOther(auth, "UDP", "UDPPort", QString::number(otherPort));
+    setOther(ConfigFamily::AcctService, "UDP", "UDPPort", QString::number(otherAcctPort));
+    ASSERT_NO_FATAL_FAILURE(startOther(QStringLiteral("authsvc")));
+    ASSERT_NO_FATAL_FAILURE(startOther(QStringLiteral("acctsvc")));
+
+    ASSERT_EQ(radclient(acct("Start", "kim", "s-7"), Secret, "acct").reply, Response);
+    EXPECT_EQ(onOther({"User-Name = \"kim\"", "User-Password = \"pw\""}, "auth").reply, "Access-Reject");
+    EXPECT_EQ(login("kim", "pw").reply, "Access-Reject");
+    // Closed through the other machine's accounting; both sides see it closed.
+    ASSERT_EQ(onOther(acct("Stop", "kim", "s-7", {"Acct-Session-Time = 9"}), "acct").reply, Response);
+    EXPECT_EQ(login("kim", "pw").reply, "Access-Accept");
+    EXPECT_EQ(onOther({"User-Name = \"kim\"", "User-Password = \"pw\""}, "auth").reply, "Access-Accept");
+    // The same Stop to this machine's accounting (a NAS's failover) stores nothing twice.
+    ASSERT_EQ(radclient(acct("Stop", "kim", "s-7", {"Acct-Session-Time = 9"}), Secret, "acct").reply, Response);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SSTIME WHERE LogonName = 'kim'"), "1");
+}
+
+INSTANTIATE_TEST_SUITE_P(PostgreSQL, SharedDatabase, ::testing::Values(TestDriver::PostgreSQL),
+                         [](const auto& info) { return testDriverName(info.param); });
