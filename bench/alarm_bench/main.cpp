@@ -18,7 +18,7 @@
 #include "Dialogs.h"
 #include "ModemSimulator.h"
 #include "Registry.h"
-#include "SerialPortMap.h"
+#include "ComPortMap.h"
 #include "TPagingLibrary.h"
 #include "TBlockIPForm.h"
 #include "TSMTP.h"
@@ -121,9 +121,8 @@ int main(int argc, char** argv)
     constexpr int CharsPerSecond = 30;  // 300 baud, 10 bits a character
     ModemSimulator modem;
     modem.charsPerSecond = CharsPerSecond;
-    Registry().createKey(RegRoot::LocalMachine, QString::fromLatin1(SerialPortMap::KeyPath));
-    Registry().writeValue(RegRoot::LocalMachine, QString::fromLatin1(SerialPortMap::KeyPath), QStringLiteral("COM1"),
-                          RegValue::string(QString::fromStdString(modem.slavePath())));
+    Registry reg;
+    ComPortMap::setDevice(reg, 1, QString::fromStdString(modem.slavePath()));
     TPagingLibrary::Page page;
     page.commPort = QStringLiteral("COM1");
     page.baudRate = QStringLiteral("300");

@@ -1,7 +1,8 @@
 #include "PowerPage.h"
 
 #include "InstanceDir.h"
-#include "SerialPortMap.h"
+#include "ComPortMap.h"
+#include "Registry.h"
 #include "TapSession.h"
 
 #include <QDateTime>
@@ -75,8 +76,9 @@ extern "C" __attribute__((visibility("default"))) int PowerPage(
     try {
         TapSession::Settings s;
         const QString port = QString::fromStdString(text(commPort));
-        s.device = SerialPortMap::devicePath(port).toStdString();
-        if (s.device.empty()) return fail(error, "Unknown comm port \"" + text(commPort) + "\"", log);
+        const int portNumber = ComPortMap::portNumber(port);
+        if (portNumber == 0) return fail(error, "Unknown comm port \"" + text(commPort) + "\"", log);
+        s.device = ComPortMap::device(Registry(), portNumber).toStdString();
         s.baud = std::atoi(text(baud).c_str());
         if (!ModemLine::isSupportedBaud(s.baud)) return fail(error, "Unsupported baud rate \"" + text(baud) + "\"", log);
         s.initString = text(initString);

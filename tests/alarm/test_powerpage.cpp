@@ -3,7 +3,7 @@
 #include "InstanceDir.h"
 #include "ModemSimulator.h"
 #include "Registry.h"
-#include "SerialPortMap.h"
+#include "ComPortMap.h"
 #include "TPagingLibrary.h"
 #include "TestEnv.h"
 #include "../../companion/paging/TapSession.h"
@@ -20,8 +20,7 @@ QString library() { return TestEnv::binDir() + QStringLiteral("/libpowerp32.so")
 void mapPort(const QString& port, const QString& device)
 {
     Registry r;
-    r.createKey(RegRoot::LocalMachine, QString::fromLatin1(SerialPortMap::KeyPath));
-    r.writeValue(RegRoot::LocalMachine, QString::fromLatin1(SerialPortMap::KeyPath), port, RegValue::string(device));
+    ComPortMap::setDevice(r, ComPortMap::portNumber(port), device);
 }
 
 TPagingLibrary::Page page(const QString& port)
@@ -46,10 +45,11 @@ TEST(TapBlock, ChecksumAndFraming)
 
 TEST(PowerPage, PortNamesMapToDevices)
 {
-    EXPECT_EQ(SerialPortMap::devicePath(QStringLiteral("COM1")), QStringLiteral("/dev/ttyS0"));
-    EXPECT_EQ(SerialPortMap::devicePath(QStringLiteral("COM0")), QString());
+    EXPECT_EQ(ComPortMap::device(Registry(), ComPortMap::portNumber(QStringLiteral("COM1"))), QStringLiteral("/dev/ttyS0"));
+    EXPECT_EQ(ComPortMap::portNumber(QStringLiteral("COM0")), 0);
+    EXPECT_EQ(ComPortMap::portNumber(QStringLiteral("LPT1")), 0);
     mapPort(QStringLiteral("COM3"), QStringLiteral("/dev/ttyUSB0"));
-    EXPECT_EQ(SerialPortMap::devicePath(QStringLiteral("com3")), QStringLiteral("/dev/ttyUSB0"));
+    EXPECT_EQ(ComPortMap::device(Registry(), ComPortMap::portNumber(QStringLiteral("com3"))), QStringLiteral("/dev/ttyUSB0"));
 }
 
 TEST(PowerPage, AgainstTheSimulator)

@@ -8,7 +8,7 @@
 #include "ManagerTest.h"
 #include "ModemSimulator.h"
 #include "Registry.h"
-#include "SerialPortMap.h"
+#include "ComPortMap.h"
 #include "ScriptedDialogs.h"
 #include "ScriptedSmtpPeer.h"
 #include "ServiceContract.h"
@@ -350,9 +350,8 @@ TEST_F(BlockIPWindow, PagerTestReportsTheLibrarysOutcome)
 
     // Our own library, with the modem on a pseudo-terminal.
     ModemSimulator modem;
-    Registry().createKey(RegRoot::LocalMachine, QString::fromLatin1(SerialPortMap::KeyPath));
-    Registry().writeValue(RegRoot::LocalMachine, QString::fromLatin1(SerialPortMap::KeyPath), QStringLiteral("COM2"),
-                          RegValue::string(QString::fromStdString(modem.slavePath())));
+    Registry reg;
+    ComPortMap::setDevice(reg, 2, QString::fromStdString(modem.slavePath()));
     f.PagingLibraryPath = TestEnv::binDir() + QStringLiteral("/libpowerp32.so");
     f.CommPortEdit->setCurrentIndex(1);
     f.BaudComboBox->setCurrentIndex(1);

@@ -4,6 +4,14 @@
 
 QString ComPortMap::portName(int port) { return QStringLiteral("COM%1").arg(port); }
 
+int ComPortMap::portNumber(const QString& name)
+{
+    if (!name.startsWith(QLatin1String("COM"), Qt::CaseInsensitive)) return 0;
+    bool ok = false;
+    const int n = name.mid(3).toInt(&ok);
+    return ok && n >= 1 ? n : 0;
+}
+
 QString ComPortMap::defaultDevice(int port) { return QStringLiteral("/dev/ttyS%1").arg(port - 1); }
 
 QString ComPortMap::device(const Registry& registry, int port)

@@ -15,6 +15,8 @@ public:
     static constexpr RegRoot kRoot = RegRoot::LocalMachine;
 
     static QString portName(int port);  // "COM" + decimal
+    // n of a name "COMn" (any case), 0 when the name is not of that form.
+    static int portNumber(const QString& name);
     static QString defaultDevice(int port);
     // The device of a port; the default when the key or value is missing or empty.
     static QString device(const Registry& registry, int port);
