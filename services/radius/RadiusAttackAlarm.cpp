@@ -1,6 +1,7 @@
 #include "RadiusAttackAlarm.h"
 
 #include "Clock.h"
+#include "TPagingLibrary.h"
 #include "TSMTP.h"
 
 #include <QHostAddress>
@@ -169,6 +170,25 @@ void RadiusAttackAlarm::sendMail(const Alarm& alarm)
 
 void RadiusAttackAlarm::page(const Alarm&)
 {
-    // The paging library is not part of this build yet: the failure is said, never silent.
-    if (m_log) m_log(QStringLiteral("cannot page the attack alarm: no paging library is available"));
+    if (m_settings.pagerNumber.isEmpty() || m_settings.pagerServiceNumber.isEmpty()) {
+        if (m_log) m_log(QStringLiteral("cannot page the attack alarm: no \"Pager Number\" or \"Pager Service Number\" set"));
+        return;
+    }
+    TPagingLibrary::Page p;
+    p.commPort = m_settings.modemPort;
+    p.baudRate = m_settings.modemBaud;
+    p.initString = m_settings.modemInitStr;
+    p.dialString = m_settings.modemDialStr;
+    p.serviceNumber = m_settings.pagerServiceNumber;
+    p.pagerNumber = m_settings.pagerNumber;
+    p.status = QStringLiteral("Sending attack alarm...");
+    // The library bounds each modem step by the time-out, so a dead modem
+    // delays only this thread, never authentication.
+    const auto r = TPagingLibrary::Send(PagingLibraryPath.isEmpty() ? TPagingLibrary::DefaultPath() : PagingLibraryPath, p);
+    if (!m_log) return;
+    if (r.outcome == TPagingLibrary::Outcome::Sent)
+        m_log(QStringLiteral("attack alarm paged to %1").arg(m_settings.pagerNumber));
+    else
+        m_log(QStringLiteral("cannot page the attack alarm to %1 through %2: %3")
+                  .arg(m_settings.pagerNumber, m_settings.modemPort, TPagingLibrary::MessageText(r)));
 }

@@ -54,6 +54,9 @@ public:
     QString subject() const;
     QStringList body(const Alarm& alarm) const;
 
+    // The paging library the page goes through; beside the program unless set before start().
+    QString PagingLibraryPath;
+
 private:
     void run();
     void sendMail(const Alarm& alarm);

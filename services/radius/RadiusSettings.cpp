@@ -40,6 +40,12 @@ RadiusSettings RadiusSettings::load()
     s.mailTo = reg.ReadString(V::MailAlertTo);
     s.mailServer = reg.ReadString(V::MailServer);
     s.mailPort = reg.ReadInteger(V::MailServerPort);
+    s.pagerNumber = reg.ReadString(V::PagerNumber);
+    s.pagerServiceNumber = reg.ReadString(V::PagerServiceNumber);
+    s.modemPort = reg.ReadString(V::ModemPort);
+    s.modemBaud = reg.ReadString(V::ModemBaud);
+    s.modemInitStr = reg.ReadString(V::ModemInitStr);
+    s.modemDialStr = reg.ReadString(V::ModemDialStr);
     s.requireMessageAuthenticator = reg.ReadBool(V::RequireMessageAuthenticator);
     const QStringList nas = reg.ReadString(V::RequireMessageAuthenticatorNas)
                                 .split(QRegularExpression(QStringLiteral("[\\s,;]+")), Qt::SkipEmptyParts);

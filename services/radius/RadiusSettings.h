@@ -14,6 +14,8 @@ struct RadiusSettings {
     int attackCheckMinutes = 20, attackThreshold = 15, alarmType = 0;
     QString mailTo, mailServer;
     int mailPort = 25;
+    QString pagerNumber, pagerServiceNumber, modemPort = QStringLiteral("COM1"), modemBaud = QStringLiteral("300");
+    QString modemInitStr, modemDialStr;
     bool requireMessageAuthenticator = false;
     QSet<QString> requireMessageAuthenticatorNas;  // dotted addresses
 

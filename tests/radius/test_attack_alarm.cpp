@@ -1,9 +1,14 @@
 // The attack alarm: the errors of each check period against the threshold,
 // a mail to a real SMTP server (Debian's aiosmtpd) on the alarm's own
-// thread, and a mail server that never answers holding up nothing.
+// thread, a page to a modem simulator through our paging library, and a
+// mail server that never answers holding up nothing.
 #include "Clock.h"
+#include "ComPortMap.h"
+#include "ModemSimulator.h"
 #include "RadiusAttackAlarm.h"
+#include "Registry.h"
 #include "SmtpSink.h"
+#include "TestEnv.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -140,4 +145,32 @@ TEST_F(AttackAlarmThread, AMailServerThatNeverAnswersHoldsUpNothing)
     EXPECT_LT(t.elapsed(), 3000) << "a stop cancels the mail in progress";
     EXPECT_EQ(logged("cannot mail the attack alarm").size(), 1) << logged("").join('\n').toStdString();
     EXPECT_EQ(logged("cannot page the attack alarm").size(), 0) << "the stop came before the page";
+}
+
+TEST_F(AttackAlarmThread, ABurstOverTheThresholdSendsOnePageThroughTheModem)
+{
+    ModemSimulator modem;
+    Registry reg;
+    ComPortMap::setDevice(reg, 3, QString::fromStdString(modem.slavePath()));
+    RadiusSettings s = alarmSettings(RadiusAttackAlarm::Page);
+    s.pagerNumber = QStringLiteral("4711");
+    s.pagerServiceNumber = QStringLiteral("555-0100");
+    s.modemPort = QStringLiteral("COM3");
+    s.modemBaud = QStringLiteral("1200");
+    RadiusAttackAlarm alarm(s, logger());
+    alarm.PagingLibraryPath = TestEnv::binDir() + QStringLiteral("/libpowerp32.so");
+    alarm.start();
+    for (int i = 0; i < 12; ++i) alarm.noteError(Attacker);
+    clock.advance(5 * MinuteMs);
+
+    QElapsedTimer t;
+    t.start();
+    while (logged("attack alarm paged").isEmpty() && logged("cannot page").isEmpty() && t.elapsed() < 20000)
+        QThread::msleep(50);
+    alarm.stop();
+    ASSERT_EQ(logged("attack alarm paged to 4711").size(), 1) << logged("").join('\n').toStdString();
+    const ModemSimulator::Record r = modem.record();
+    EXPECT_EQ(r.pagerIds, std::vector<std::string>{"4711"});
+    ASSERT_EQ(r.messages.size(), 1u);
+    EXPECT_EQ(r.messages[0], "RADIUS Server Alert, Attack Active!");
 }
