@@ -14,9 +14,13 @@
 #include <QHostAddress>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <pthread.h>
 #include <sys/time.h>
 #include <sys/socket.h>
@@ -54,6 +58,11 @@ DatagramServiceFactory RadiusServer::accountingFactory()
 bool RadiusServer::start(int socketFd, int threads, QString* reason)
 {
     m_fd = socketFd;
+    m_stopEvent = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m_stopEvent < 0) {
+        *reason = QStringLiteral("cannot make the stop event: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
     // Workers sleep in recvmmsg (one is woken per datagram) and look at the
     // stop flag at least this often.
     timeval wait{0, PollMs * 1000};
@@ -108,6 +117,10 @@ bool RadiusServer::start(int socketFd, int threads, QString* reason)
 void RadiusServer::stop()
 {
     m_stopping = true;
+    if (m_stopEvent >= 0) {
+        const quint64 one = 1;
+        [[maybe_unused]] const ssize_t w = ::write(m_stopEvent, &one, sizeof one);
+    }
     {
         std::lock_guard<std::mutex> l(m_turnMutex);
         for (TurnWaiter* w : m_idle) w->wake.notify_one();
@@ -120,6 +133,8 @@ void RadiusServer::stop()
     if (m_attack) m_attack->stop();
     if (m_fd >= 0) ::close(m_fd);
     m_fd = -1;
+    if (m_stopEvent >= 0) ::close(m_stopEvent);
+    m_stopEvent = -1;
 }
 
 void RadiusServer::work()
@@ -158,9 +173,16 @@ void RadiusServer::work()
             received[size_t(i)].msg_hdr.msg_namelen = sizeof(sockaddr_in);
         }
         if (!takeReceiveTurn(turn)) continue;
-        // Sleeps for the first datagram (or the receive time-out), then takes what is there;
-        // with MSG_TRUNC a datagram longer than its slot reports its real length.
-        const int n = ::recvmmsg(m_fd, received.data(), unsigned(take), MSG_WAITFORONE | MSG_TRUNC, nullptr);
+        // Sleeps in poll() for the first datagram (or the time-out, to look at
+        // the stop flag), then takes what is there without waiting: the socket
+        // may be non-blocking (the one taken over from Qt), so recvmmsg alone
+        // would return at once and the worker would spin. With MSG_TRUNC a
+        // datagram longer than its slot reports its real length.
+        pollfd readable[2] = {{m_fd, POLLIN, 0}, {m_stopEvent, POLLIN, 0}};
+        const int ready = ::poll(readable, 2, PollMs);
+        const int n = ready > 0 && (readable[0].revents & POLLIN) ? ::recvmmsg(m_fd, received.data(), unsigned(take),
+                                             MSG_WAITFORONE | MSG_TRUNC | MSG_DONTWAIT, nullptr)
+                                : 0;
         endReceiveTurn(n > 0);
         if (n <= 0) continue;
         batch.clear();

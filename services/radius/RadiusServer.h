@@ -48,6 +48,7 @@ private:
     const ServiceLog& m_log;
     const Role m_role;
     int m_fd = -1;
+    int m_stopEvent = -1;  // eventfd: a stop wakes the worker waiting in poll() at once
     std::atomic<bool> m_stopping{false};
     std::unique_ptr<RadiusClients> m_clients;
     std::unique_ptr<TokenChallenges> m_challenges;

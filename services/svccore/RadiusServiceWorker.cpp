@@ -84,12 +84,10 @@ bool RadiusServiceWorker::start(QString* reason, quint32* code)
         delete m_socket;
         m_socket = nullptr;
         // Qt made the socket non-blocking, and the duplicate shares that flag:
-        // the threads' receive time-out would never apply and they would spin.
-        const int flags = fd < 0 ? -1 : ::fcntl(fd, F_GETFL);
-        if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        // the workers wait for a datagram with poll(), never by spinning.
+        if (fd < 0) {
             *reason = QStringLiteral("cannot take over the UDP socket: %1")
                           .arg(QString::fromLocal8Bit(std::strerror(errno)));
-            if (fd >= 0) ::close(fd);
             *code = OtherSocketError;
             return false;
         }
