@@ -1,5 +1,6 @@
 #include "RadiusLogWriter.h"
 
+#include "ODBCException.h"
 #include "THdbc.h"
 #include "THenv.h"
 #include "THstmt.h"
@@ -156,14 +157,13 @@ struct RadiusLogWriter::Db {
     void endTransaction(bool commit)
     {
         const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, conn.Handle(), commit ? SQL_COMMIT : SQL_ROLLBACK);
-        if (commit && !SQL_SUCCEEDED(rc)) throw std::runtime_error("the log rows could not be committed");
+        if (commit && !SQL_SUCCEEDED(rc)) TODBCError::RaiseFor(env.Handle(), conn.Handle(), SQL_NULL_HSTMT, rc);
     }
 
-    QString describe(const std::exception& e)
+    static QString describe(const std::exception& e)
     {
-        if (env.Error() && env.Error()->GetErrorFor(e))
-            return env.Error()->SqlState + QLatin1Char(' ') + env.Error()->ErrorMsg.trimmed();
-        return QString::fromUtf8(e.what());
+        const auto* odbc = dynamic_cast<const ODBCException*>(&e);
+        return odbc ? odbc->Describe() : QString::fromUtf8(e.what());
     }
 };
 

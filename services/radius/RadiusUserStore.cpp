@@ -2,6 +2,7 @@
 
 #include "RadiusSchema.h"
 #include "ColumnBinding.h"
+#include "ODBCException.h"
 #include "SqlText.h"
 #include "THdbc.h"
 #include "THenv.h"
@@ -107,9 +108,8 @@ auto RadiusUserStore::guarded(F&& work) -> decltype(work())
         if (!m_s) open();
         return work();
     } catch (const std::exception& e) {
-        QString text = QString::fromUtf8(e.what());
-        if (m_s && m_s->env.Error() && m_s->env.Error()->GetErrorFor(e))
-            text = m_s->env.Error()->SqlState + QLatin1Char(' ') + m_s->env.Error()->ErrorMsg.trimmed();
+        const auto* odbc = dynamic_cast<const ODBCException*>(&e);
+        const QString text = odbc ? odbc->Describe() : QString::fromUtf8(e.what());
         reset();
         throw RadiusStoreError(text);
     }

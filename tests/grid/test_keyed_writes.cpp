@@ -2,6 +2,7 @@
 // both drivers: exactly the row and column shown, whole values, one
 // transaction per grid row, and rows changed elsewhere never overwritten.
 #include "GridDb.h"
+#include "ODBCError.h"
 #include "ODBCOther.h"
 #include "ScriptedDialogs.h"
 #include "TKeyset.h"
@@ -921,6 +922,32 @@ TEST_P(KeyedWrites, FromOnlyNamesTheTableAfterIt)
         db->exec("DELETE FROM " + table);
         db->exec(QStringLiteral("INSERT INTO %1 (ID, NAME) VALUES (1, '%2')").arg(pg() ? "P" : "ONLY", shown));
     }
+}
+
+// A commit the database refuses (a deferred constraint) fails the write with
+// the driver's own text, and the row stays as it was.
+TEST_P(KeyedWrites, ARefusedCommitCarriesTheDriversText)
+{
+    if (!pg()) db = std::make_unique<GridDb>(GetParam(), "KWFK", QMap<QString, QString>{{"FKSupport", "1"}});
+    db->exec("CREATE TABLE P (ID INTEGER PRIMARY KEY)");
+    db->exec("CREATE TABLE K (ID INTEGER PRIMARY KEY, REF INTEGER REFERENCES P (ID) DEFERRABLE INITIALLY DEFERRED)");
+    db->exec("INSERT INTO P VALUES (1)");
+    db->exec("INSERT INTO K VALUES (1, 1)");
+    openGrid("SELECT ID, REF FROM K", {2});
+    grid->commitCellText(2, 1, "99");
+    try {
+        grid->ApplyUpdates();
+        ADD_FAILURE() << "no exception";
+    } catch (const ODBCError& e) {
+        EXPECT_EQ(e.message(), "ODBC Error");
+        ASSERT_TRUE(e.HasDiagnostic());
+        EXPECT_EQ(e.SqlState().size(), 5);
+        EXPECT_TRUE(e.DriverText().contains("foreign key", Qt::CaseInsensitive)) << e.DriverText().toStdString();
+        TODBCError* err = db->env->Error();
+        ASSERT_TRUE(err->GetError());
+        EXPECT_EQ(err->ErrorMsg, e.DriverText());
+    }
+    EXPECT_EQ(db->scalar("SELECT REF FROM K"), "1");
 }
 
 QRS_BOTH_DRIVERS(KeyedWrites);

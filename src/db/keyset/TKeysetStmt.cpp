@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -83,30 +84,39 @@ int fixedBytes(SQLSMALLINT ctype)
 // rolled back unless committed; a transaction the caller already holds is left to it.
 class RowTransaction {
 public:
-    explicit RowTransaction(SQLHDBC dbc) : m_dbc(dbc)
+    // check raises for a failing return code, with the driver's diagnostic.
+    RowTransaction(SQLHDBC dbc, std::function<void(SQLRETURN)> check) : m_dbc(dbc), m_check(std::move(check))
     {
         SQLULEN ac = SQL_AUTOCOMMIT_ON;
         SQLGetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, &ac, 0, nullptr);
         m_own = ac == SQL_AUTOCOMMIT_ON;
-        if (m_own) m_rc = SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, SQLPOINTER(SQL_AUTOCOMMIT_OFF), 0);
+        if (m_own) m_check(SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, SQLPOINTER(SQL_AUTOCOMMIT_OFF), 0));
     }
     ~RowTransaction() { end(SQL_ROLLBACK); }
-    SQLRETURN started() const { return m_rc; }
-    SQLRETURN commit() { return end(SQL_COMMIT); }
+    // A commit the database refuses (a deferred constraint, say) raises with
+    // its diagnostic, read before the rollback that follows.
+    void commit()
+    {
+        if (!m_own || m_done) return;
+        const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, m_dbc, SQL_COMMIT);
+        if (!SQL_SUCCEEDED(rc)) m_check(rc);
+        m_done = true;
+        autocommit();
+    }
 
 private:
-    SQLRETURN end(SQLUSMALLINT how)
+    void end(SQLUSMALLINT how)
     {
-        if (!m_own || m_done) return SQL_SUCCESS;
+        if (!m_own || m_done) return;
         m_done = true;
-        const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, m_dbc, how);
-        SQLSetConnectAttr(m_dbc, SQL_ATTR_AUTOCOMMIT, SQLPOINTER(SQL_AUTOCOMMIT_ON), 0);
-        return rc;
+        SQLEndTran(SQL_HANDLE_DBC, m_dbc, how);
+        autocommit();
     }
+    void autocommit() { SQLSetConnectAttr(m_dbc, SQL_ATTR_AUTOCOMMIT, SQLPOINTER(SQL_AUTOCOMMIT_ON), 0); }
     SQLHDBC m_dbc;
+    std::function<void(SQLRETURN)> m_check;
     bool m_own = false;
     bool m_done = false;
-    SQLRETURN m_rc = SQL_SUCCESS;
 };
 
 // Column size passed when a bound buffer goes back to the driver as a parameter.
@@ -205,9 +215,9 @@ void TKeysetStmt::check(SQLRETURN rc, SQLHDBC dbc, SQLHSTMT st)
 {
     Note(rc);
     if (SQL_SUCCEEDED(rc)) return;
-    if (TODBCError* e = Error())
-        e->CheckHandles(m_hdbc && m_hdbc->Henv() ? m_hdbc->Henv()->Handle() : SQL_NULL_HENV, dbc, st, rc);
-    TODBCError::Raise(rc);
+    const SQLHENV henv = m_hdbc && m_hdbc->Henv() ? m_hdbc->Henv()->Handle() : SQL_NULL_HENV;
+    if (TODBCError* e = Error()) e->CheckHandles(henv, dbc, st, rc);
+    TODBCError::RaiseFor(henv, dbc, st, rc);
 }
 
 SQLUSMALLINT* TKeysetStmt::statuses()
@@ -549,10 +559,14 @@ void TKeysetStmt::ensureReader()
     const SQLRETURN rc = SQLDriverConnect(dbc, nullptr, text(cs), SQLSMALLINT(cs.size()), nullptr, 0,
                                           nullptr, SQL_DRIVER_NOPROMPT);
     if (!SQL_SUCCEEDED(rc)) {
-        // Keep the handle until the diagnostic is read; it is freed with the statement.
-        m_reader = dbc;
-        m_readerConn.clear();
-        check(rc, dbc, SQL_NULL_HSTMT);
+        // The diagnostic goes with the exception: the handle is freed at once.
+        try {
+            check(rc, dbc, SQL_NULL_HSTMT);
+        } catch (...) {
+            if (TODBCError* e = Error(); e && e->Hdbc == dbc) e->Hdbc = SQL_NULL_HDBC;
+            SQLFreeConnect(dbc);
+            throw;
+        }
     }
     m_reader = dbc;
     m_readerConn = conn;
@@ -1196,14 +1210,11 @@ bool TKeysetStmt::readStored(const QList<TKeyset::Part>& key, Scratch& s)
     SQLFreeStmt(st, SQL_CLOSE);
     SQLFreeStmt(st, SQL_UNBIND);
     SQLFreeStmt(st, SQL_RESET_PARAMS);
-    // s's buffers are let go of on every way out; a failure keeps the
-    // statement (and its diagnostic) for GetError.
+    // s's buffers are let go of on every way out.
     struct Unbind {
         SQLHSTMT h;
-        int failing = std::uncaught_exceptions();
         ~Unbind()
         {
-            if (std::uncaught_exceptions() > failing) return;  // any call would clear the diagnostic
             SQLFreeStmt(h, SQL_CLOSE);
             SQLFreeStmt(h, SQL_UNBIND);
         }
@@ -1270,8 +1281,7 @@ bool TKeysetStmt::writeRow(int row, bool remove)
     if (!m_work) m_work = allocOnMain();
     // Every statement of the row, or none: one transaction, rolled back unless
     // each statement found exactly its one row.
-    RowTransaction tx(main);
-    check(tx.started(), main, SQL_NULL_HSTMT);
+    RowTransaction tx(main, [&](SQLRETURN rc) { check(rc, main, SQL_NULL_HSTMT); });
     for (auto it = written.constBegin(); it != written.constEnd(); ++it) {
         const SQLLEN n = lockRow(m_work, it.key(), key);
         if (n == 1) continue;
@@ -1368,7 +1378,7 @@ bool TKeysetStmt::writeRow(int row, bool remove)
             to.Indicators[size_t(row)] = now.cols[size_t(c)].Indicators[0];
         }
     }
-    check(tx.commit(), main, SQL_NULL_HSTMT);
+    tx.commit();
     if (remove) {
         m_keys.setDeleted(idx);
         statuses()[row] = SQL_ROW_DELETED;

@@ -18,14 +18,35 @@ QString TODBCError::MessageFor(SQLRETURN RetCode)
     }
 }
 
-void TODBCError::Raise(SQLRETURN RetCode)
+void TODBCError::Raise(SQLRETURN RetCode, ODBCException::Diagnostic diag)
 {
     const QString msg = MessageFor(RetCode);
     switch (RetCode) {
-    case SQL_INVALID_HANDLE: throw ODBCInvalidHandle(msg);
-    case SQL_ERROR: throw ODBCError(msg);
-    default: throw ODBCOther(msg);
+    case SQL_INVALID_HANDLE: throw ODBCInvalidHandle(msg, std::move(diag));
+    case SQL_ERROR: throw ODBCError(msg, std::move(diag));
+    default: throw ODBCOther(msg, std::move(diag));
     }
+}
+
+void TODBCError::RaiseFor(SQLHENV henv, SQLHDBC hdbc, SQLHSTMT hstmt, SQLRETURN RetCode)
+{
+    Raise(RetCode, ReadDiagnostic(henv, hdbc, hstmt));
+}
+
+ODBCException::Diagnostic TODBCError::ReadDiagnostic(SQLHENV henv, SQLHDBC hdbc, SQLHSTMT hstmt)
+{
+    ODBCException::Diagnostic d;
+    SQLCHAR state[6] = {0};
+    SQLCHAR msg[255] = {0};
+    SQLINTEGER native = 0;
+    SQLSMALLINT len = 0;
+    if (!SQL_SUCCEEDED(SQLError(henv, hdbc, hstmt, state, &native, msg, sizeof msg, &len))) return d;
+    d.present = true;
+    d.sqlState = QString::fromLatin1(reinterpret_cast<const char*>(state));
+    d.nativeError = native;
+    d.text = TValueText::FromDriverText(reinterpret_cast<const char*>(msg),
+                                        qstrnlen(reinterpret_cast<const char*>(msg), sizeof msg));
+    return d;
 }
 
 void TODBCError::Check(const THbase* Sender, SQLRETURN RetCode)
@@ -46,25 +67,30 @@ void TODBCError::CheckHandles(SQLHENV henv, SQLHDBC hdbc, SQLHSTMT hstmt, SQLRET
     Hstmt = hstmt;
     m_lastRaised = MessageFor(RetCode);
     m_lastReadOk = false;
+    // Read now: any later call on these handles would clear it.
+    m_raised = ReadDiagnostic(henv, hdbc, hstmt);
     m_pending = true;
-    Raise(RetCode);
+    Raise(RetCode, m_raised);
+}
+
+void TODBCError::take(const ODBCException::Diagnostic& d)
+{
+    m_lastReadOk = d.present;
+    if (!d.present) return;
+    SqlState = d.sqlState;
+    NativeError = d.nativeError;
+    ErrorMsg = d.text;
 }
 
 bool TODBCError::GetError()
 {
-    SQLCHAR state[6] = {0};
-    SQLCHAR msg[255] = {0};
-    SQLINTEGER native = 0;
-    SQLSMALLINT len = 0;
-    const SQLRETURN rc = SQLError(Henv, Hdbc, Hstmt, state, &native, msg, sizeof msg, &len);
-    m_lastReadOk = SQL_SUCCEEDED(rc);
-    m_pending = false;
-    if (!m_lastReadOk) return false;
-    SqlState = QString::fromLatin1(reinterpret_cast<const char*>(state));
-    NativeError = native;
-    ErrorMsg = TValueText::FromDriverText(reinterpret_cast<const char*>(msg),
-                                          qstrnlen(reinterpret_cast<const char*>(msg), sizeof msg));
-    return true;
+    if (m_pending) {
+        m_pending = false;
+        take(m_raised);
+        return m_lastReadOk;
+    }
+    take(ReadDiagnostic(Henv, Hdbc, Hstmt));
+    return m_lastReadOk;
 }
 
 void TODBCError::ShowError(QWidget* parent) const
@@ -76,7 +102,11 @@ void TODBCError::ShowError(QWidget* parent) const
 
 bool TODBCError::GetErrorFor(const std::exception& e)
 {
-    return m_pending && QString::fromStdString(e.what()) == m_lastRaised && GetError();
+    const auto* failure = dynamic_cast<const ODBCException*>(&e);
+    if (!failure || !failure->HasDiagnostic()) return false;
+    m_pending = false;
+    take(failure->diagnostic());
+    return true;
 }
 
 void TODBCError::ShowException(const std::exception& e, QWidget* parent)
