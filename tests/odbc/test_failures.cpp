@@ -8,6 +8,8 @@
 #include "ScriptedDialogs.h"
 #include "TODBCError.h"
 
+#include <optional>
+
 namespace {
 
 class Failures : public OdbcTest {};
@@ -120,10 +122,15 @@ TEST_P(Failures, TheFailureCarriesItsDiagnosticPastLaterCallsOnTheHandle)
 {
     ScriptedDialogs dialogs;
     THstmt* s = stmt();
+    std::optional<ODBCError> failure;
     try {
         s->ExecSQL("SELECT A FROM NOSUCH");
-        FAIL() << "no exception";
     } catch (const ODBCError& e) {
+        failure = e;
+    }
+    ASSERT_TRUE(failure);
+    {
+        const ODBCError& e = *failure;
         ASSERT_TRUE(s->ExecSQL("SELECT 1"));  // the handle's diagnostic is gone
         ASSERT_TRUE(e.HasDiagnostic());
         EXPECT_EQ(e.SqlState().size(), 5);
