@@ -950,4 +950,32 @@ TEST_P(KeyedWrites, ARefusedCommitCarriesTheDriversText)
     EXPECT_EQ(db->scalar("SELECT REF FROM K"), "1");
 }
 
+// A parameter bound through the plain statement's interface is the keyed
+// statement's too: its re-reads and companions bind the same buffer.
+TEST_P(KeyedWrites, AParameterBoundThroughThePlainStatementIsKept)
+{
+    db->exec("CREATE TABLE T (ID INTEGER PRIMARY KEY, WHO VARCHAR(20), V VARCHAR(20))");
+    db->exec("INSERT INTO T VALUES (1, 'bob', 'b1')");
+    db->exec("INSERT INTO T VALUES (2, 'eve', 'e1')");
+    char who[256] = "eve";
+    stmt = std::make_unique<TKeysetStmt>();
+    stmt->SetHdbc(db->dbc);
+    stmt->SetExtendedFetch(true);
+    stmt->SetSQL("SELECT ID, V FROM T WHERE WHO = ?");
+    THstmt& plain = *stmt;
+    odbc([&] {
+        ASSERT_TRUE(stmt->Prepare());
+        ASSERT_TRUE(plain.BindParamTyped(1, SQL_C_CHAR, who, SQL_CHAR));
+        ASSERT_TRUE(stmt->Execute() && stmt->FetchFirst());
+    });
+    ASSERT_EQ(stmt->mode(), TKeysetStmt::Mode::Keyset) << stmt->driverCursorReason().toStdString();
+    EXPECT_EQ(stmt->ColString(1), "2");
+    odbc([&] {
+        ASSERT_TRUE(stmt->PutColText(2, 1, "mine"));
+        stmt->ColRecord(1)->Indicators[0] = SQL_IGNORE;
+        EXPECT_TRUE(stmt->UpdateRow(1));
+    });
+    EXPECT_EQ(db->scalar("SELECT V FROM T WHERE ID = 2"), "mine");
+}
+
 QRS_BOTH_DRIVERS(KeyedWrites);

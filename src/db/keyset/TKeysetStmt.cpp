@@ -51,7 +51,7 @@ bool comparable(SQLSMALLINT sqlType)
     switch (sqlType) {
     case SQL_CHAR: case SQL_VARCHAR: case SQL_BIGINT: case SQL_BIT: case SQL_TINYINT:
     case SQL_SMALLINT: case SQL_INTEGER: case SQL_DATE: case SQL_TIME: case SQL_TIMESTAMP:
-    case 91: case 92: case 93:  // the ODBC 3 date, time and timestamp codes
+    case SQL_TYPE_DATE: case SQL_TYPE_TIME: case SQL_TYPE_TIMESTAMP:
         return true;
     default:
         return false;
@@ -225,15 +225,9 @@ bool TKeysetStmt::BindParam(SQLUSMALLINT ParamNo, SQLSMALLINT CType, void* Data,
                             SQLULEN Precision, SQLSMALLINT Scale)
 {
     const bool ok = THstmt::BindParam(ParamNo, CType, Data, SqlType, Precision, Scale);
-    Param p{ParamNo, CType, SqlType, Scale, Precision, Data, 0, {}, 0, false};
-    // The precision and buffer length THstmt gives each SQL type.
-    switch (SqlType) {
-    case SQL_CHAR: case SQL_VARCHAR: p.precision = 254; p.bufLen = 255; break;
-    case SQL_BINARY: case SQL_VARBINARY: p.precision = 255; p.bufLen = 255; break;
-    case SQL_LONGVARCHAR: case SQL_LONGVARBINARY: p.bufLen = 2147483647; break;
-    case SQL_TIMESTAMP: p.precision = 19; p.scale = 0; break;
-    default: break;
-    }
+    const ParamBinding* bound = ParamRecord(ParamNo);
+    if (!bound) return ok;
+    const Param p{ParamNo, CType, SqlType, bound->Scale, bound->Precision, Data, bound->BufferLength, {}, 0, false};
     m_paramSpecs.erase(std::remove_if(m_paramSpecs.begin(), m_paramSpecs.end(),
                                       [&](const Param& q) { return q.no == ParamNo; }),
                        m_paramSpecs.end());

@@ -53,14 +53,10 @@ public:
     // Where the current rowset starts (from 1); 0 before the first fetch.
     qint64 RowsetStart() const { return m_start; }
 
-    // Records each parameter's SQL type so the statement's companions can bind
-    // the same buffers; then binds as THstmt does.
+    // Binds as THstmt does and records how, so the statement's companions can
+    // bind the same buffers.
     bool BindParam(SQLUSMALLINT ParamNo, SQLSMALLINT CType, void* Data, SQLSMALLINT SqlType,
-                   SQLULEN Precision, SQLSMALLINT Scale);
-    bool BindParamTyped(SQLUSMALLINT ParamNo, SQLSMALLINT CType, void* Data, SQLSMALLINT SqlType)
-    {
-        return BindParam(ParamNo, CType, Data, SqlType, 0, 0);
-    }
+                   SQLULEN Precision, SQLSMALLINT Scale) override;
 
     void Close() override;
     bool Prepare() override;
