@@ -157,12 +157,12 @@ struct RadiusLogWriter::Db {
     {
         const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, conn.Handle(), commit ? SQL_COMMIT : SQL_ROLLBACK);
         // A failed commit raises with the driver's diagnostic, as any other call.
-        if (commit && !SQL_SUCCEEDED(rc)) env.Error()->CheckHandles(env.Handle(), conn.Handle(), SQL_NULL_HSTMT, rc);
+        if (commit && !SQL_SUCCEEDED(rc)) TODBCError::RaiseFor(env.Handle(), conn.Handle(), SQL_NULL_HSTMT, rc);
     }
 
-    QString describe(const std::exception& e)
+    static QString describe(const std::exception& e)
     {
-        return env.Error() ? env.Error()->DiagnosticFor(e) : QString::fromUtf8(e.what());
+        return TODBCError::DiagnosticFor(e);
     }
 };
 

@@ -102,7 +102,7 @@ struct RadiusSessionStore::Session {
     {
         const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, conn.Handle(), commit ? SQL_COMMIT : SQL_ROLLBACK);
         // A failed commit raises with the driver's diagnostic, as any other call.
-        if (commit && !SQL_SUCCEEDED(rc)) env.Error()->CheckHandles(env.Handle(), conn.Handle(), SQL_NULL_HSTMT, rc);
+        if (commit && !SQL_SUCCEEDED(rc)) TODBCError::RaiseFor(env.Handle(), conn.Handle(), SQL_NULL_HSTMT, rc);
     }
 };
 
@@ -117,7 +117,7 @@ auto RadiusSessionStore::guarded(F&& work) -> decltype(work())
         if (!m_s) open();
         return work();
     } catch (const std::exception& e) {
-        const RadiusStoreError failure = RadiusStoreError::fromFailure(m_s ? &m_s->env : nullptr, e);
+        const RadiusStoreError failure = RadiusStoreError::fromFailure(e);
         if (m_s) {
             try {
                 m_s->endTransaction(false);

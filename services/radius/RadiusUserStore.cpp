@@ -112,16 +112,15 @@ auto RadiusUserStore::guarded(F&& work) -> decltype(work())
         if (!m_s) open();
         return work();
     } catch (const std::exception& e) {
-        const RadiusStoreError failure = RadiusStoreError::fromFailure(m_s ? &m_s->env : nullptr, e);
+        const RadiusStoreError failure = RadiusStoreError::fromFailure(e);
         reset();
         throw failure;
     }
 }
 
-RadiusStoreError RadiusStoreError::fromFailure(THenv* env, const std::exception& e)
+RadiusStoreError RadiusStoreError::fromFailure(const std::exception& e)
 {
-    if (env && env->Error()) return RadiusStoreError(env->Error()->DiagnosticFor(e));
-    return RadiusStoreError(QString::fromUtf8(e.what()));
+    return RadiusStoreError(TODBCError::DiagnosticFor(e));
 }
 
 void RadiusUserStore::open()

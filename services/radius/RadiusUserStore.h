@@ -43,9 +43,9 @@ class RadiusStoreError : public std::runtime_error {
 public:
     explicit RadiusStoreError(const QString& m) : std::runtime_error(m.toStdString()) {}
     QString message() const { return QString::fromStdString(what()); }
-    // A failure of the ODBC layer with the driver's diagnostic, read from env
-    // when the failure was raised (the failing statement is gone after).
-    static RadiusStoreError fromFailure(THenv* env, const std::exception& e);
+    // A failure of the ODBC layer with the driver's diagnostic it carries
+    // (the failing statement is gone after).
+    static RadiusStoreError fromFailure(const std::exception& e);
 };
 
 class RadiusUserStore {

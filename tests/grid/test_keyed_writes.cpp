@@ -2,6 +2,7 @@
 // both drivers: exactly the row and column shown, whole values, one
 // transaction per grid row, and rows changed elsewhere never overwritten.
 #include "GridDb.h"
+#include "ODBCError.h"
 #include "ODBCOther.h"
 #include "ScriptedDialogs.h"
 #include "TKeyset.h"
@@ -921,6 +922,60 @@ TEST_P(KeyedWrites, FromOnlyNamesTheTableAfterIt)
         db->exec("DELETE FROM " + table);
         db->exec(QStringLiteral("INSERT INTO %1 (ID, NAME) VALUES (1, '%2')").arg(pg() ? "P" : "ONLY", shown));
     }
+}
+
+// A commit the database refuses (a deferred constraint) fails the write with
+// the driver's own text, and the row stays as it was.
+TEST_P(KeyedWrites, ARefusedCommitCarriesTheDriversText)
+{
+    if (!pg()) db = std::make_unique<GridDb>(GetParam(), "KWFK", QMap<QString, QString>{{"FKSupport", "1"}});
+    db->exec("CREATE TABLE P (ID INTEGER PRIMARY KEY)");
+    db->exec("CREATE TABLE K (ID INTEGER PRIMARY KEY, REF INTEGER REFERENCES P (ID) DEFERRABLE INITIALLY DEFERRED)");
+    db->exec("INSERT INTO P VALUES (1)");
+    db->exec("INSERT INTO K VALUES (1, 1)");
+    openGrid("SELECT ID, REF FROM K", {2});
+    grid->commitCellText(2, 1, "99");
+    try {
+        grid->ApplyUpdates();
+        ADD_FAILURE() << "no exception";
+    } catch (const ODBCError& e) {
+        EXPECT_EQ(e.message(), "ODBC Error");
+        ASSERT_TRUE(e.HasDiagnostic());
+        EXPECT_EQ(e.SqlState().size(), 5);
+        EXPECT_TRUE(e.DriverText().contains("foreign key", Qt::CaseInsensitive)) << e.DriverText().toStdString();
+        TODBCError* err = db->env->Error();
+        ASSERT_TRUE(err->GetError());
+        EXPECT_EQ(err->ErrorMsg, e.DriverText());
+    }
+    EXPECT_EQ(db->scalar("SELECT REF FROM K"), "1");
+}
+
+// A parameter bound through the plain statement's interface is the keyed
+// statement's too: its re-reads and companions bind the same buffer.
+TEST_P(KeyedWrites, AParameterBoundThroughThePlainStatementIsKept)
+{
+    db->exec("CREATE TABLE T (ID INTEGER PRIMARY KEY, WHO VARCHAR(20), V VARCHAR(20))");
+    db->exec("INSERT INTO T VALUES (1, 'bob', 'b1')");
+    db->exec("INSERT INTO T VALUES (2, 'eve', 'e1')");
+    char who[256] = "eve";
+    stmt = std::make_unique<TKeysetStmt>();
+    stmt->SetHdbc(db->dbc);
+    stmt->SetExtendedFetch(true);
+    stmt->SetSQL("SELECT ID, V FROM T WHERE WHO = ?");
+    THstmt& plain = *stmt;
+    odbc([&] {
+        ASSERT_TRUE(stmt->Prepare());
+        ASSERT_TRUE(plain.BindParamTyped(1, SQL_C_CHAR, who, SQL_CHAR));
+        ASSERT_TRUE(stmt->Execute() && stmt->FetchFirst());
+    });
+    ASSERT_EQ(stmt->mode(), TKeysetStmt::Mode::Keyset) << stmt->driverCursorReason().toStdString();
+    EXPECT_EQ(stmt->ColString(1), "2");
+    odbc([&] {
+        ASSERT_TRUE(stmt->PutColText(2, 1, "mine"));
+        stmt->ColRecord(1)->Indicators[0] = SQL_IGNORE;
+        EXPECT_TRUE(stmt->UpdateRow(1));
+    });
+    EXPECT_EQ(db->scalar("SELECT V FROM T WHERE ID = 2"), "mine");
 }
 
 QRS_BOTH_DRIVERS(KeyedWrites);

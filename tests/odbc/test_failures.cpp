@@ -8,6 +8,8 @@
 #include "ScriptedDialogs.h"
 #include "TODBCError.h"
 
+#include <optional>
+
 namespace {
 
 class Failures : public OdbcTest {};
@@ -112,6 +114,45 @@ TEST_P(Failures, ShowExceptionShowsTheDiagnosticOnlyForTheFailureItBelongsTo)
     ASSERT_EQ(dialogs.texts().size(), 2);
     EXPECT_EQ(dialogs.texts()[0], "Property Hdbc of Orphan not set.");
     EXPECT_TRUE(dialogs.texts()[1].contains("nosuch2", Qt::CaseInsensitive)) << dialogs.texts()[1].toStdString();
+}
+
+// The exception carries the driver's diagnostic as it was when the call
+// failed: calls on the same handle afterwards neither clear nor replace it.
+TEST_P(Failures, TheFailureCarriesItsDiagnosticPastLaterCallsOnTheHandle)
+{
+    ScriptedDialogs dialogs;
+    THstmt* s = stmt();
+    std::optional<ODBCError> failure;
+    try {
+        s->ExecSQL("SELECT A FROM NOSUCH");
+    } catch (const ODBCError& e) {
+        failure = e;
+    }
+    ASSERT_TRUE(failure);
+    {
+        const ODBCError& e = *failure;
+        ASSERT_TRUE(s->ExecSQL("SELECT 1"));  // the handle's diagnostic is gone
+        ASSERT_TRUE(e.HasDiagnostic());
+        EXPECT_EQ(e.SqlState().size(), 5);
+        EXPECT_TRUE(e.DriverText().contains("nosuch", Qt::CaseInsensitive)) << e.DriverText().toStdString();
+        EXPECT_EQ(e.Describe(), e.SqlState() + ' ' + e.DriverText().trimmed());
+        TODBCError* err = env->Error();
+        ASSERT_TRUE(err->GetError());
+        EXPECT_EQ(err->SqlState, e.SqlState());
+        EXPECT_EQ(err->ErrorMsg, e.DriverText());
+        env->Error()->ShowException(e);
+        EXPECT_EQ(dialogs.lastText(), e.DriverText());
+    }
+    // The layer's own failures carry none.
+    THstmt orphan;
+    orphan.setObjectName("Orphan");
+    try {
+        orphan.Alloc();
+        FAIL() << "no exception";
+    } catch (const ODBCOther& e) {
+        EXPECT_FALSE(e.HasDiagnostic());
+        EXPECT_EQ(e.Describe(), "Property Hdbc of Orphan not set.");
+    }
 }
 
 TEST_P(Failures, ShowErrorWithoutADiagnosticShowsTheFailureNotAnOlderMessage)

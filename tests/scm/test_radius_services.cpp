@@ -210,7 +210,15 @@ TEST_P(NoLog, TheReasonAStartFailedIsInTheManagersLog)
     ASSERT_NO_FATAL_FAILURE(installAndStart(mgr, Auth));
     ASSERT_TRUE(mgr.waitForState(QString::fromLatin1(Auth.name), Scm::Stopped));
     ::chmod(QFile::encodeName(mgr.instanceDir()).constData(), 01770);
-    const QString log = mgr.readFile(QStringLiteral("svcmgr.log"));
+    // The service reports Stopped before its process is gone and its end is logged.
+    QString log;
+    QElapsedTimer waited;
+    waited.start();
+    do {
+        log = mgr.readFile(QStringLiteral("svcmgr.log"));
+        if (log.contains(QStringLiteral("RADIUS Authentication ended ("))) break;
+        QThread::msleep(25);
+    } while (waited.elapsed() < 10000);
     const QString wrote = QStringLiteral("RADIUS Authentication wrote: RADIUS Authentication cannot start: ");
     const QString reason = QString::fromLatin1(c.reason).replace(QStringLiteral("%1"), QString::number(holder.localPort()));
     EXPECT_TRUE(log.contains(wrote + reason)) << log.toStdString();

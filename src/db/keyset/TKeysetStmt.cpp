@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -50,7 +51,7 @@ bool comparable(SQLSMALLINT sqlType)
     switch (sqlType) {
     case SQL_CHAR: case SQL_VARCHAR: case SQL_BIGINT: case SQL_BIT: case SQL_TINYINT:
     case SQL_SMALLINT: case SQL_INTEGER: case SQL_DATE: case SQL_TIME: case SQL_TIMESTAMP:
-    case 91: case 92: case 93:  // the ODBC 3 date, time and timestamp codes
+    case SQL_TYPE_DATE: case SQL_TYPE_TIME: case SQL_TYPE_TIMESTAMP:
         return true;
     default:
         return false;
@@ -83,30 +84,39 @@ int fixedBytes(SQLSMALLINT ctype)
 // rolled back unless committed; a transaction the caller already holds is left to it.
 class RowTransaction {
 public:
-    explicit RowTransaction(SQLHDBC dbc) : m_dbc(dbc)
+    // check raises for a failing return code, with the driver's diagnostic.
+    RowTransaction(SQLHDBC dbc, std::function<void(SQLRETURN)> check) : m_dbc(dbc), m_check(std::move(check))
     {
         SQLULEN ac = SQL_AUTOCOMMIT_ON;
         SQLGetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, &ac, 0, nullptr);
         m_own = ac == SQL_AUTOCOMMIT_ON;
-        if (m_own) m_rc = SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, SQLPOINTER(SQL_AUTOCOMMIT_OFF), 0);
+        if (m_own) m_check(SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, SQLPOINTER(SQL_AUTOCOMMIT_OFF), 0));
     }
     ~RowTransaction() { end(SQL_ROLLBACK); }
-    SQLRETURN started() const { return m_rc; }
-    SQLRETURN commit() { return end(SQL_COMMIT); }
+    // A commit the database refuses (a deferred constraint, say) raises with
+    // its diagnostic, read before the rollback that follows.
+    void commit()
+    {
+        if (!m_own || m_done) return;
+        const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, m_dbc, SQL_COMMIT);
+        if (!SQL_SUCCEEDED(rc)) m_check(rc);
+        m_done = true;
+        autocommit();
+    }
 
 private:
-    SQLRETURN end(SQLUSMALLINT how)
+    void end(SQLUSMALLINT how)
     {
-        if (!m_own || m_done) return SQL_SUCCESS;
+        if (!m_own || m_done) return;
         m_done = true;
-        const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, m_dbc, how);
-        SQLSetConnectAttr(m_dbc, SQL_ATTR_AUTOCOMMIT, SQLPOINTER(SQL_AUTOCOMMIT_ON), 0);
-        return rc;
+        SQLEndTran(SQL_HANDLE_DBC, m_dbc, how);
+        autocommit();
     }
+    void autocommit() { SQLSetConnectAttr(m_dbc, SQL_ATTR_AUTOCOMMIT, SQLPOINTER(SQL_AUTOCOMMIT_ON), 0); }
     SQLHDBC m_dbc;
+    std::function<void(SQLRETURN)> m_check;
     bool m_own = false;
     bool m_done = false;
-    SQLRETURN m_rc = SQL_SUCCESS;
 };
 
 // Column size passed when a bound buffer goes back to the driver as a parameter.
@@ -193,21 +203,17 @@ TKeysetStmt::TKeysetStmt(QObject* owner) : THstmt(owner) {}
 
 TKeysetStmt::~TKeysetStmt()
 {
+    // The reader's statements before the reader (members go the other way).
     closeCompanions();
-    if (m_reader) {
-        SQLDisconnect(m_reader);
-        SQLFreeConnect(m_reader);
-        m_reader = SQL_NULL_HDBC;
-    }
 }
 
 void TKeysetStmt::check(SQLRETURN rc, SQLHDBC dbc, SQLHSTMT st)
 {
     Note(rc);
     if (SQL_SUCCEEDED(rc)) return;
-    if (TODBCError* e = Error())
-        e->CheckHandles(m_hdbc && m_hdbc->Henv() ? m_hdbc->Henv()->Handle() : SQL_NULL_HENV, dbc, st, rc);
-    TODBCError::Raise(rc);
+    const SQLHENV henv = m_hdbc && m_hdbc->Henv() ? m_hdbc->Henv()->Handle() : SQL_NULL_HENV;
+    if (TODBCError* e = Error()) e->CheckHandles(henv, dbc, st, rc);
+    TODBCError::RaiseFor(henv, dbc, st, rc);
 }
 
 SQLUSMALLINT* TKeysetStmt::statuses()
@@ -219,15 +225,9 @@ bool TKeysetStmt::BindParam(SQLUSMALLINT ParamNo, SQLSMALLINT CType, void* Data,
                             SQLULEN Precision, SQLSMALLINT Scale)
 {
     const bool ok = THstmt::BindParam(ParamNo, CType, Data, SqlType, Precision, Scale);
-    Param p{ParamNo, CType, SqlType, Scale, Precision, Data, 0, {}, 0, false};
-    // The precision and buffer length THstmt gives each SQL type.
-    switch (SqlType) {
-    case SQL_CHAR: case SQL_VARCHAR: p.precision = 254; p.bufLen = 255; break;
-    case SQL_BINARY: case SQL_VARBINARY: p.precision = 255; p.bufLen = 255; break;
-    case SQL_LONGVARCHAR: case SQL_LONGVARBINARY: p.bufLen = 2147483647; break;
-    case SQL_TIMESTAMP: p.precision = 19; p.scale = 0; break;
-    default: break;
-    }
+    const ParamBinding* bound = ParamRecord(ParamNo);
+    if (!bound) return ok;
+    const Param p{ParamNo, CType, SqlType, bound->Scale, bound->Precision, Data, bound->BufferLength, {}, 0, false};
     m_paramSpecs.erase(std::remove_if(m_paramSpecs.begin(), m_paramSpecs.end(),
                                       [&](const Param& q) { return q.no == ParamNo; }),
                        m_paramSpecs.end());
@@ -239,10 +239,7 @@ void TKeysetStmt::closeCompanions()
 {
     closeCompanionStream();
     dropProbe();
-    if (m_work) {
-        SQLFreeStmt(m_work, SQL_DROP);
-        m_work = SQL_NULL_HSTMT;
-    }
+    m_work.reset();
 }
 
 void TKeysetStmt::Close()
@@ -261,12 +258,8 @@ bool TKeysetStmt::Release()
 {
     closeCompanions();
     m_keys.clear();
-    if (m_reader) {
-        SQLDisconnect(m_reader);
-        SQLFreeConnect(m_reader);
-        m_reader = SQL_NULL_HDBC;
-        m_readerConn.clear();
-    }
+    m_reader.reset();
+    m_readerConn.clear();
     m_mode = Mode::Unprepared;
     return THstmt::Release();
 }
@@ -281,12 +274,10 @@ bool TKeysetStmt::Prepare()
     return true;
 }
 
-SQLHSTMT TKeysetStmt::allocOnMain()
+void TKeysetStmt::allocOnMain(StmtHandle& st)
 {
-    SQLHSTMT st = SQL_NULL_HSTMT;
     SQLHDBC dbc = m_hdbc->Handle();
-    check(SQLAllocStmt(dbc, &st), dbc, SQL_NULL_HSTMT);
-    return st;
+    check(st.alloc(dbc), dbc, SQL_NULL_HSTMT);
 }
 
 bool TKeysetStmt::findKey(int table, const QString& catalogName)
@@ -295,7 +286,8 @@ bool TKeysetStmt::findKey(int table, const QString& catalogName)
         useKey(table, known->columns, known->wholeRow);
         return true;
     }
-    SQLHSTMT st = allocOnMain();
+    StmtHandle st;
+    allocOnMain(st);
     QStringList cols;
     bool wholeRow = false;
     // The driver's own spelling first, then the folded forms.
@@ -332,7 +324,7 @@ bool TKeysetStmt::findKey(int table, const QString& catalogName)
             break;
         }
     }
-    SQLFreeStmt(st, SQL_DROP);
+    st.reset();
     if (cols.isEmpty()) return false;
     m_hdbc->CacheRowKey(catalogName, {cols, wholeRow});
     useKey(table, cols, wholeRow);
@@ -449,7 +441,8 @@ bool TKeysetStmt::analyse()
     m_refetchBase = parser.withExtraColumns(exprs, false);
 
     // The keyed statement must be one the database takes; describe its keys.
-    SQLHSTMT st = allocOnMain();
+    StmtHandle st;
+    allocOnMain(st);
     const QByteArray sql = utf8(m_streamSql);
     bool ok = SQL_SUCCEEDED(SQLPrepare(st, text(sql), SQLINTEGER(sql.size())));
     SQLSMALLINT n = 0;
@@ -466,7 +459,6 @@ bool TKeysetStmt::analyse()
         const qint64 want = size > 0 && size < SQLULEN(kMaxKeyBytes) ? qint64(size) * 4 + 1 : kMaxKeyBytes;
         m_keyCols[k].bufSize = int(std::clamp<qint64>(want, 48, kMaxKeyBytes));
     }
-    SQLFreeStmt(st, SQL_DROP);
     if (!ok) m_reason = QStringLiteral("keyed statement refused");
     return ok;
 }
@@ -537,24 +529,22 @@ void TKeysetStmt::ensureReader()
     else if (driver.contains(QLatin1String("psqlodbc")))
         conn += QStringLiteral("UseDeclareFetch=1;Fetch=%1;").arg(std::max<int>(m_rowSetSize, 64));
     if (m_reader && conn == m_readerConn) return;
-    if (m_reader) {
-        closeCompanions();
-        SQLDisconnect(m_reader);
-        SQLFreeConnect(m_reader);
-        m_reader = SQL_NULL_HDBC;
-    }
-    SQLHDBC dbc = SQL_NULL_HDBC;
-    check(SQLAllocConnect(m_hdbc->Henv()->Handle(), &dbc), main, SQL_NULL_HSTMT);
-    const QByteArray cs = utf8(conn);
-    const SQLRETURN rc = SQLDriverConnect(dbc, nullptr, text(cs), SQLSMALLINT(cs.size()), nullptr, 0,
-                                          nullptr, SQL_DRIVER_NOPROMPT);
+    if (m_reader) closeCompanions();  // its statements before it
+    m_reader.reset();
+    m_readerConn.clear();
+    check(m_reader.alloc(m_hdbc->Henv()->Handle()), main, SQL_NULL_HSTMT);
+    const SQLRETURN rc = m_reader.driverConnect(utf8(conn));
     if (!SQL_SUCCEEDED(rc)) {
-        // Keep the handle until the diagnostic is read; it is freed with the statement.
-        m_reader = dbc;
-        m_readerConn.clear();
-        check(rc, dbc, SQL_NULL_HSTMT);
+        // The diagnostic goes with the exception: the handle is freed at once.
+        try {
+            check(rc, m_reader, SQL_NULL_HSTMT);
+        } catch (...) {
+            if (TODBCError* e = Error(); e && e->Hdbc == m_reader) e->Hdbc = SQL_NULL_HDBC;
+            m_reader.reset();
+            throw;
+        }
     }
-    m_reader = dbc;
+    SQLHDBC dbc = m_reader;
     m_readerConn = conn;
     m_drainFirst = false;
     m_rowLocks = driver.contains(QLatin1String("psqlodbc"));
@@ -562,12 +552,11 @@ void TKeysetStmt::ensureReader()
         // A reader that holds its lock would block every writer unless the
         // database keeps a write-ahead log: then the keys are read to the end
         // at once and the lock is let go.
-        SQLHSTMT st = SQL_NULL_HSTMT;
-        if (SQL_SUCCEEDED(SQLAllocStmt(dbc, &st))) {
+        StmtHandle st;
+        if (SQL_SUCCEEDED(st.alloc(dbc))) {
             const QByteArray q("PRAGMA journal_mode");
             if (SQL_SUCCEEDED(SQLExecDirect(st, text(q), SQL_NTS)) && SQL_SUCCEEDED(SQLFetch(st)))
                 m_drainFirst = catalogText(st, 1).compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0;
-            SQLFreeStmt(st, SQL_DROP);
         }
     }
 }
@@ -618,7 +607,7 @@ void TKeysetStmt::openStream()
         check(SQLFreeStmt(m_stream, SQL_RESET_PARAMS), m_reader, m_stream);
     } else {
         closeCompanionStream();
-        check(SQLAllocStmt(m_reader, &m_stream), m_reader, SQL_NULL_HSTMT);
+        check(m_stream.alloc(m_reader), m_reader, SQL_NULL_HSTMT);
         const QByteArray sql = utf8(m_streamSql);
         check(SQLPrepare(m_stream, text(sql), SQLINTEGER(sql.size())), m_reader, m_stream);
     }
@@ -689,11 +678,7 @@ bool TKeysetStmt::probe()
     };
     if (!reuse) {
         dropProbe();
-        SQLHDBC main = m_hdbc->Handle();
-        if (!SQL_SUCCEEDED(SQLAllocStmt(main, &m_probe))) {
-            m_probe = SQL_NULL_HSTMT;
-            return refuse();
-        }
+        if (!SQL_SUCCEEDED(m_probe.alloc(m_hdbc->Handle()))) return refuse();
         const QByteArray q = utf8(sql);
         if (!SQL_SUCCEEDED(SQLPrepare(m_probe, text(q), SQLINTEGER(q.size())))) return refuse();
         m_probeBuf = std::make_unique<Scratch>(*this, r + 1);
@@ -732,8 +717,7 @@ bool TKeysetStmt::probe()
 
 void TKeysetStmt::dropProbe()
 {
-    if (m_probe) SQLFreeStmt(m_probe, SQL_DROP);
-    m_probe = SQL_NULL_HSTMT;
+    m_probe.reset();
     m_probeBuf.reset();
     m_probePrepared.clear();
     m_probeReady = false;
@@ -741,8 +725,7 @@ void TKeysetStmt::dropProbe()
 
 void TKeysetStmt::closeCompanionStream()
 {
-    if (m_stream) SQLFreeStmt(m_stream, SQL_DROP);
-    m_stream = SQL_NULL_HSTMT;
+    m_stream.reset();
     m_streamOpen = false;
     m_streamPrepared.clear();
     m_streamBuf.reset();
@@ -947,16 +930,16 @@ void TKeysetStmt::streamTo(qint64 last, qint64 from)
 }
 
 int TKeysetStmt::bindKey(SQLHSTMT st, int no, const QList<TKeyset::Part>& key, const QList<int>& cols,
-                         std::vector<QByteArray>& keep, std::vector<SQLLEN>& lens)
+                         KeyParams& params)
 {
     for (int k : cols) {
         const TKeyset::Part& p = key.at(k);
         if (p.null) continue;
-        keep.push_back(p.bytes);
-        lens.push_back(SQLLEN(p.bytes.size()));
+        params.values.push_back(p.bytes);
+        params.lengths.push_back(SQLLEN(p.bytes.size()));
         const SQLULEN size = std::max<SQLULEN>(std::max<SQLULEN>(m_keyCols[k].size, SQLULEN(p.bytes.size())), 1);
         check(SQLBindParameter(st, SQLUSMALLINT(no++), SQL_PARAM_INPUT, SQL_C_CHAR, m_keyCols[k].sqlType,
-                               size, 0, keep.back().data(), SQLLEN(p.bytes.size()), &lens.back()),
+                               size, 0, params.values.back().data(), SQLLEN(p.bytes.size()), &params.lengths.back()),
               SQL_NULL_HDBC, st);
     }
     return no;
@@ -975,11 +958,24 @@ QString TKeysetStmt::keyCondition(const QString& prefix, const QList<int>& cols,
     return '(' + parts.join(QStringLiteral(" AND ")) + ')';
 }
 
+int TKeysetStmt::firstKeyParam() const
+{
+    int no = 1;
+    for (const Param& p : m_paramSpecs) no = std::max<int>(no, p.no + 1);
+    return no;
+}
+
+QList<int> TKeysetStmt::allKeyCols() const
+{
+    QList<int> all;
+    for (int k = 0; k < m_keyCols.size(); ++k) all << k;
+    return all;
+}
+
 void TKeysetStmt::refetch(const QList<int>& rows)
 {
     if (rows.isEmpty()) return;
-    QList<int> all;
-    for (int k = 0; k < m_keyCols.size(); ++k) all << k;
+    const QList<int> all = allKeyCols();
     // Rows alike in every key column (a table without key) share one entry.
     QHash<QByteArray, QList<int>> wanted;
     QList<QList<TKeyset::Part>> keys;
@@ -993,20 +989,14 @@ void TKeysetStmt::refetch(const QList<int>& rows)
     const QString sql = QStringLiteral("SELECT * FROM (") + m_refetchBase + QStringLiteral(") qrs_q WHERE ") +
                         conds.join(QStringLiteral(" OR "));
     SQLHDBC main = m_hdbc->Handle();
-    if (!m_work) m_work = allocOnMain();
-    SQLFreeStmt(m_work, SQL_CLOSE);
-    SQLFreeStmt(m_work, SQL_UNBIND);
-    SQLFreeStmt(m_work, SQL_RESET_PARAMS);
+    if (!m_work) allocOnMain(m_work);
+    StmtHandle::resetStatement(m_work);
     const QByteArray q = utf8(sql);
     check(SQLPrepare(m_work, text(q), SQLINTEGER(q.size())), main, m_work);
     bindUserParams(m_work);
-    int no = 1;
-    for (const Param& p : m_paramSpecs) no = std::max<int>(no, p.no + 1);
-    std::vector<QByteArray> keep;
-    std::vector<SQLLEN> lens;
-    keep.reserve(size_t(rows.size() * m_keyCols.size()));
-    lens.reserve(keep.capacity());
-    for (const auto& key : keys) no = bindKey(m_work, no, key, all, keep, lens);
+    KeyParams params;
+    int no = firstKeyParam();
+    for (const auto& key : keys) no = bindKey(m_work, no, key, all, params);
     const SQLRETURN rc = SQLExecute(m_work);
     if (rc != SQL_NO_DATA) check(rc, main, m_work);
     Scratch s(*this, std::max<int>(1, m_rowSetSize));
@@ -1157,9 +1147,7 @@ SQLLEN TKeysetStmt::lockRow(SQLHSTMT st, int table, const QList<TKeyset::Part>& 
 {
     const TableInfo& t = m_tables[table];
     SQLHDBC main = m_hdbc->Handle();
-    SQLFreeStmt(st, SQL_CLOSE);
-    SQLFreeStmt(st, SQL_UNBIND);
-    SQLFreeStmt(st, SQL_RESET_PARAMS);
+    StmtHandle::resetStatement(st);
     // The rows the key matches, locked where the database can: nobody changes
     // them between the comparison below and the write. (SQLite's single
     // writer makes a write after another's commit fail instead.)
@@ -1168,11 +1156,8 @@ SQLLEN TKeysetStmt::lockRow(SQLHSTMT st, int table, const QList<TKeyset::Part>& 
     if (m_rowLocks) sql += QStringLiteral(" FOR UPDATE");
     const QByteArray q = utf8(sql);
     check(SQLPrepare(st, text(q), SQLINTEGER(q.size())), main, st);
-    std::vector<QByteArray> keep;
-    std::vector<SQLLEN> lens;
-    keep.reserve(size_t(m_keyCols.size()));
-    lens.reserve(keep.capacity());
-    bindKey(st, 1, key, t.keyCols, keep, lens);
+    KeyParams params;
+    bindKey(st, 1, key, t.keyCols, params);
     check(SQLExecute(st), main, st);
     SQLLEN n = 0;
     SQLRETURN rc;
@@ -1186,24 +1171,18 @@ SQLLEN TKeysetStmt::lockRow(SQLHSTMT st, int table, const QList<TKeyset::Part>& 
 
 bool TKeysetStmt::readStored(const QList<TKeyset::Part>& key, Scratch& s)
 {
-    QList<int> all;
-    for (int k = 0; k < m_keyCols.size(); ++k) all << k;
+    const QList<int> all = allKeyCols();
     const QString sql = QStringLiteral("SELECT * FROM (") + m_refetchBase + QStringLiteral(") qrs_q WHERE ") +
                         keyCondition(QStringLiteral("qrs_q."), all, key, {});
     SQLHDBC main = m_hdbc->Handle();
-    if (!m_work) m_work = allocOnMain();
+    if (!m_work) allocOnMain(m_work);
     SQLHSTMT st = m_work;
-    SQLFreeStmt(st, SQL_CLOSE);
-    SQLFreeStmt(st, SQL_UNBIND);
-    SQLFreeStmt(st, SQL_RESET_PARAMS);
-    // s's buffers are let go of on every way out; a failure keeps the
-    // statement (and its diagnostic) for GetError.
+    StmtHandle::resetStatement(st);
+    // s's buffers are let go of on every way out.
     struct Unbind {
         SQLHSTMT h;
-        int failing = std::uncaught_exceptions();
         ~Unbind()
         {
-            if (std::uncaught_exceptions() > failing) return;  // any call would clear the diagnostic
             SQLFreeStmt(h, SQL_CLOSE);
             SQLFreeStmt(h, SQL_UNBIND);
         }
@@ -1211,13 +1190,8 @@ bool TKeysetStmt::readStored(const QList<TKeyset::Part>& key, Scratch& s)
     const QByteArray q = utf8(sql);
     check(SQLPrepare(st, text(q), SQLINTEGER(q.size())), main, st);
     bindUserParams(st);
-    int no = 1;
-    for (const Param& p : m_paramSpecs) no = std::max<int>(no, p.no + 1);
-    std::vector<QByteArray> keep;
-    std::vector<SQLLEN> lens;
-    keep.reserve(size_t(m_keyCols.size()));
-    lens.reserve(keep.capacity());
-    bindKey(st, no, key, all, keep, lens);
+    KeyParams params;
+    bindKey(st, firstKeyParam(), key, all, params);
     const SQLRETURN rc = SQLExecute(st);
     if (rc == SQL_NO_DATA) return false;
     check(rc, main, st);
@@ -1267,11 +1241,10 @@ bool TKeysetStmt::writeRow(int row, bool remove)
         }
     }
     SQLHDBC main = m_hdbc->Handle();
-    if (!m_work) m_work = allocOnMain();
+    if (!m_work) allocOnMain(m_work);
     // Every statement of the row, or none: one transaction, rolled back unless
     // each statement found exactly its one row.
-    RowTransaction tx(main);
-    check(tx.started(), main, SQL_NULL_HSTMT);
+    RowTransaction tx(main, [&](SQLRETURN rc) { check(rc, main, SQL_NULL_HSTMT); });
     for (auto it = written.constBegin(); it != written.constEnd(); ++it) {
         const SQLLEN n = lockRow(m_work, it.key(), key);
         if (n == 1) continue;
@@ -1308,9 +1281,7 @@ bool TKeysetStmt::writeRow(int row, bool remove)
             cols << c;
         }
         if (!remove && cols.isEmpty()) continue;
-        SQLFreeStmt(m_work, SQL_CLOSE);
-        SQLFreeStmt(m_work, SQL_UNBIND);
-        SQLFreeStmt(m_work, SQL_RESET_PARAMS);
+        StmtHandle::resetStatement(m_work);
         QStringList sets;
         for (int c : cols) sets << SqlText::identifier(m_colName[c]) + QStringLiteral(" = ?");
         QString sql = remove ? QStringLiteral("DELETE FROM ") + table.target
@@ -1328,11 +1299,8 @@ bool TKeysetStmt::writeRow(int row, bool remove)
                                    paramSize(b, ind), paramScale(b), b.Element(row), room, &ind),
                   main, m_work);
         }
-        std::vector<QByteArray> keep;
-        std::vector<SQLLEN> lens;
-        keep.reserve(size_t(m_keyCols.size()));
-        lens.reserve(keep.capacity());
-        bindKey(m_work, no, key, table.keyCols, keep, lens);
+        KeyParams params;
+        bindKey(m_work, no, key, table.keyCols, params);
         const SQLRETURN rc = SQLExecute(m_work);
         SQLLEN count = 0;
         if (rc != SQL_NO_DATA) {
@@ -1368,7 +1336,7 @@ bool TKeysetStmt::writeRow(int row, bool remove)
             to.Indicators[size_t(row)] = now.cols[size_t(c)].Indicators[0];
         }
     }
-    check(tx.commit(), main, SQL_NULL_HSTMT);
+    tx.commit();
     if (remove) {
         m_keys.setDeleted(idx);
         statuses()[row] = SQL_ROW_DELETED;

@@ -24,12 +24,15 @@
 // Statements it cannot key (DISTINCT, GROUP BY, computed columns, set operations,
 // LIMIT, derived tables, tables without any usable columns) run on the
 // driver's own cursor, as THstmt does.
+#include "DbcHandle.h"
+#include "StmtHandle.h"
 #include "THstmt.h"
 #include "TKeyset.h"
 
 #include <QHash>
 #include <QStringList>
 
+#include <deque>
 #include <memory>
 
 class TSelectParser;
@@ -50,14 +53,10 @@ public:
     // Where the current rowset starts (from 1); 0 before the first fetch.
     qint64 RowsetStart() const { return m_start; }
 
-    // Records each parameter's SQL type so the statement's companions can bind
-    // the same buffers; then binds as THstmt does.
+    // Binds as THstmt does and records how, so the statement's companions can
+    // bind the same buffers.
     bool BindParam(SQLUSMALLINT ParamNo, SQLSMALLINT CType, void* Data, SQLSMALLINT SqlType,
-                   SQLULEN Precision, SQLSMALLINT Scale);
-    bool BindParamTyped(SQLUSMALLINT ParamNo, SQLSMALLINT CType, void* Data, SQLSMALLINT SqlType)
-    {
-        return BindParam(ParamNo, CType, Data, SqlType, 0, 0);
-    }
+                   SQLULEN Precision, SQLSMALLINT Scale) override;
 
     void Close() override;
     bool Prepare() override;
@@ -142,8 +141,17 @@ private:
     bool readStored(const QList<TKeyset::Part>& key, Scratch& s);
     QString refuseNullKey(int table, const QList<TKeyset::Part>& key) const;
     SQLLEN lockRow(SQLHSTMT st, int table, const QList<TKeyset::Part>& key);
-    int bindKey(SQLHSTMT st, int no, const QList<TKeyset::Part>& key, const QList<int>& cols,
-                std::vector<QByteArray>& keep, std::vector<SQLLEN>& lens);
+    // Key values bound as parameters, kept where the driver reads them until
+    // the statement runs (a deque: addresses stay put as it grows).
+    struct KeyParams {
+        std::deque<QByteArray> values;
+        std::deque<SQLLEN> lengths;
+    };
+    // Binds the non-NULL parts of key's columns cols from parameter no on; the next number.
+    int bindKey(SQLHSTMT st, int no, const QList<TKeyset::Part>& key, const QList<int>& cols, KeyParams& params);
+    // The parameter number after the statement's own.
+    int firstKeyParam() const;
+    QList<int> allKeyCols() const;
     QString keyCondition(const QString& prefix, const QList<int>& cols,
                          const QList<TKeyset::Part>& key, const QList<int>& partIndex) const;
     bool writeRow(int row, bool remove);
@@ -151,7 +159,8 @@ private:
     bool refuseWrites(SQLUSMALLINT Row);
     SQLUSMALLINT* statuses();
     void check(SQLRETURN rc, SQLHDBC dbc, SQLHSTMT st);
-    SQLHSTMT allocOnMain();
+    // Allocates st on the main connection.
+    void allocOnMain(StmtHandle& st);
 
     Mode m_mode = Mode::Unprepared;
     QString m_reason;
@@ -174,15 +183,15 @@ private:
     SQLHDBC m_driverOf = SQL_NULL_HDBC;  // the main handle m_driverName was read from
     QString m_driverSource;
     QString m_driverName;
-    SQLHDBC m_reader = SQL_NULL_HDBC;
+    DbcHandle m_reader;
     QString m_readerConn;
     bool m_drainFirst = false;  // SQLite without WAL: read on to the end, then let go
     bool m_rowLocks = false;    // the database takes SELECT ... FOR UPDATE
-    SQLHSTMT m_stream = SQL_NULL_HSTMT;
+    StmtHandle m_stream;
     bool m_streamOpen = false;  // m_stream has a cursor open
     QString m_streamPrepared;   // the text m_stream holds prepared, empty none
-    SQLHSTMT m_work = SQL_NULL_HSTMT;
-    SQLHSTMT m_probe = SQL_NULL_HSTMT;  // on the main connection, kept prepared
+    StmtHandle m_work;
+    StmtHandle m_probe;  // on the main connection, kept prepared
     std::unique_ptr<Scratch> m_probeBuf;
     QString m_probePrepared;
     bool m_probeReady = false;    // m_probeBuf holds the result's first rows, not yet taken

@@ -1,12 +1,9 @@
 #pragma once
-// A failing ODBC call (SQL_ERROR). The driver's diagnostic is read with
-// TODBCError::GetError on the environment's Error.
-#include <QString>
+// A failing ODBC call (SQL_ERROR), with the driver's diagnostic; also read
+// with TODBCError::GetError on the environment's Error.
+#include "ODBCException.h"
 
-#include <stdexcept>
-
-class ODBCError : public std::runtime_error {
+class ODBCError : public ODBCException {
 public:
-    explicit ODBCError(const QString& msg) : std::runtime_error(msg.toStdString()) {}
-    QString message() const { return QString::fromStdString(what()); }
+    using ODBCException::ODBCException;
 };

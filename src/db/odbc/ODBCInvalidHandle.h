@@ -1,11 +1,8 @@
 #pragma once
 // An ODBC call answered SQL_INVALID_HANDLE.
-#include <QString>
+#include "ODBCException.h"
 
-#include <stdexcept>
-
-class ODBCInvalidHandle : public std::runtime_error {
+class ODBCInvalidHandle : public ODBCException {
 public:
-    explicit ODBCInvalidHandle(const QString& msg) : std::runtime_error(msg.toStdString()) {}
-    QString message() const { return QString::fromStdString(what()); }
+    using ODBCException::ODBCException;
 };

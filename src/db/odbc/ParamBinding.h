@@ -10,4 +10,9 @@ struct ParamBinding {
     SQLSMALLINT CType = 0;
     void* Data = nullptr;
     SQLLEN Length = 0;
+    // What the parameter was bound with, for statements that bind the same buffer elsewhere.
+    SQLSMALLINT SqlType = 0;
+    SQLULEN Precision = 0;
+    SQLSMALLINT Scale = 0;
+    SQLLEN BufferLength = 0;
 };

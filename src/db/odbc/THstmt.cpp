@@ -253,6 +253,10 @@ bool THstmt::BindParam(SQLUSMALLINT ParamNo, SQLSMALLINT CType, void* Data, SQLS
         break;
     default: p->Length = 0; break;
     }
+    p->SqlType = SqlType;
+    p->Precision = precision;
+    p->Scale = Scale;
+    p->BufferLength = bufLen;
     return SQL_SUCCEEDED(Checked(SQLBindParameter(h, ParamNo, SQL_PARAM_INPUT, CType, SqlType,
                                                   precision, Scale, Data, bufLen, &p->Length)));
 }

@@ -75,8 +75,8 @@ public:
     virtual bool Prepare();
     // SetSQL, Prepare and Execute in one.
     bool ExecSQL(const QString& sql);
-    bool BindParam(SQLUSMALLINT ParamNo, SQLSMALLINT CType, void* Data, SQLSMALLINT SqlType,
-                   SQLULEN Precision, SQLSMALLINT Scale);
+    virtual bool BindParam(SQLUSMALLINT ParamNo, SQLSMALLINT CType, void* Data, SQLSMALLINT SqlType,
+                           SQLULEN Precision, SQLSMALLINT Scale);
     bool BindParamTyped(SQLUSMALLINT ParamNo, SQLSMALLINT CType, void* Data, SQLSMALLINT SqlType)
     {
         return BindParam(ParamNo, CType, Data, SqlType, 0, 0);

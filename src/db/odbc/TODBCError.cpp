@@ -18,41 +18,36 @@ QString TODBCError::MessageFor(SQLRETURN RetCode)
     }
 }
 
-void TODBCError::Raise(SQLRETURN RetCode)
+void TODBCError::Raise(SQLRETURN RetCode, ODBCException::Diagnostic diag, const QString& context)
 {
     const QString msg = MessageFor(RetCode);
     switch (RetCode) {
-    case SQL_INVALID_HANDLE: throw ODBCInvalidHandle(msg);
-    case SQL_ERROR: throw ODBCError(msg);
-    default: throw ODBCOther(msg);
+    case SQL_INVALID_HANDLE: throw ODBCInvalidHandle(msg, std::move(diag), context);
+    case SQL_ERROR: throw ODBCError(msg, std::move(diag), context);
+    default: throw ODBCOther(msg, std::move(diag), context);
     }
 }
 
-namespace {
-// The first diagnostic record of the failing call, read without taking it:
-// the ODBC 2 SQLError that GetError uses still finds it afterwards.
-QString peekDiagnostic(SQLHENV henv, SQLHDBC hdbc, SQLHSTMT hstmt)
+void TODBCError::RaiseFor(SQLHENV henv, SQLHDBC hdbc, SQLHSTMT hstmt, SQLRETURN RetCode, const QString& context)
 {
-    SQLSMALLINT type = SQL_HANDLE_ENV;
-    SQLHANDLE h = henv;
-    if (hstmt != SQL_NULL_HSTMT) {
-        type = SQL_HANDLE_STMT;
-        h = hstmt;
-    } else if (hdbc != SQL_NULL_HDBC) {
-        type = SQL_HANDLE_DBC;
-        h = hdbc;
-    }
-    if (h == SQL_NULL_HANDLE) return QString();
+    Raise(RetCode, ReadDiagnostic(henv, hdbc, hstmt), context);
+}
+
+ODBCException::Diagnostic TODBCError::ReadDiagnostic(SQLHENV henv, SQLHDBC hdbc, SQLHSTMT hstmt)
+{
+    ODBCException::Diagnostic d;
     SQLCHAR state[6] = {0};
-    SQLCHAR msg[1024] = {0};
+    SQLCHAR msg[1024] = {0};  // whole texts for the services' log lines
     SQLINTEGER native = 0;
     SQLSMALLINT len = 0;
-    if (!SQL_SUCCEEDED(SQLGetDiagRec(type, h, 1, state, &native, msg, SQLSMALLINT(sizeof msg), &len))) return QString();
-    const auto* text = reinterpret_cast<const char*>(msg);
-    return QString::fromLatin1(reinterpret_cast<const char*>(state)) + QLatin1Char(' ')
-           + TValueText::FromDriverText(text, qstrnlen(text, sizeof msg)).trimmed();
+    if (!SQL_SUCCEEDED(SQLError(henv, hdbc, hstmt, state, &native, msg, SQLSMALLINT(sizeof msg), &len))) return d;
+    d.present = true;
+    d.sqlState = QString::fromLatin1(reinterpret_cast<const char*>(state));
+    d.nativeError = native;
+    d.text = TValueText::FromDriverText(reinterpret_cast<const char*>(msg),
+                                        qstrnlen(reinterpret_cast<const char*>(msg), sizeof msg));
+    return d;
 }
-}  // namespace
 
 void TODBCError::Check(const THbase* Sender, SQLRETURN RetCode, const QString& context)
 {
@@ -73,26 +68,30 @@ void TODBCError::CheckHandles(SQLHENV henv, SQLHDBC hdbc, SQLHSTMT hstmt, SQLRET
     Context = context;
     m_lastRaised = MessageFor(RetCode);
     m_lastReadOk = false;
+    // Read now: any later call on these handles would clear it.
+    m_raised = ReadDiagnostic(henv, hdbc, hstmt);
     m_pending = true;
-    m_raisedDiagnostic = peekDiagnostic(henv, hdbc, hstmt);
-    Raise(RetCode);
+    Raise(RetCode, m_raised, context);
+}
+
+void TODBCError::take(const ODBCException::Diagnostic& d)
+{
+    m_lastReadOk = d.present;
+    if (!d.present) return;
+    SqlState = d.sqlState;
+    NativeError = d.nativeError;
+    ErrorMsg = d.text;
 }
 
 bool TODBCError::GetError()
 {
-    SQLCHAR state[6] = {0};
-    SQLCHAR msg[255] = {0};
-    SQLINTEGER native = 0;
-    SQLSMALLINT len = 0;
-    const SQLRETURN rc = SQLError(Henv, Hdbc, Hstmt, state, &native, msg, sizeof msg, &len);
-    m_lastReadOk = SQL_SUCCEEDED(rc);
-    m_pending = false;
-    if (!m_lastReadOk) return false;
-    SqlState = QString::fromLatin1(reinterpret_cast<const char*>(state));
-    NativeError = native;
-    ErrorMsg = TValueText::FromDriverText(reinterpret_cast<const char*>(msg),
-                                          qstrnlen(reinterpret_cast<const char*>(msg), sizeof msg));
-    return true;
+    if (m_pending) {
+        m_pending = false;
+        take(m_raised);
+        return m_lastReadOk;
+    }
+    take(ReadDiagnostic(Henv, Hdbc, Hstmt));
+    return m_lastReadOk;
 }
 
 void TODBCError::ShowError(QWidget* parent) const
@@ -105,13 +104,18 @@ void TODBCError::ShowError(QWidget* parent) const
 
 bool TODBCError::GetErrorFor(const std::exception& e)
 {
-    return m_pending && QString::fromStdString(e.what()) == m_lastRaised && GetError();
+    const auto* failure = dynamic_cast<const ODBCException*>(&e);
+    if (!failure || !failure->HasDiagnostic()) return false;
+    m_pending = false;
+    take(failure->diagnostic());
+    Context = failure->Context();
+    return true;
 }
 
-QString TODBCError::DiagnosticFor(const std::exception& e) const
+QString TODBCError::DiagnosticFor(const std::exception& e)
 {
-    const QString raised = QString::fromStdString(e.what());
-    return raised == m_lastRaised && !m_raisedDiagnostic.isEmpty() ? m_raisedDiagnostic : raised;
+    const auto* failure = dynamic_cast<const ODBCException*>(&e);
+    return failure ? failure->Describe() : QString::fromUtf8(e.what());
 }
 
 void TODBCError::ShowException(const std::exception& e, QWidget* parent)

@@ -1,7 +1,10 @@
 #pragma once
 // The diagnostic record of one environment, shared by its connections and
-// statements: a failing call records its handles here and raises; a window
-// later reads the driver's diagnostic with GetError and shows it with ShowError.
+// statements: a failing call records its handles here, its diagnostic is read
+// at once and raised with the exception; a window reads it with GetError (or
+// from the exception) and shows it with ShowError.
+#include "ODBCException.h"
+
 #include <QString>
 
 #include <exception>
@@ -21,9 +24,9 @@ public:
     QString SqlState;
     SQLINTEGER NativeError = 0;
     QString ErrorMsg;
-    // What the last failing call raised through Check was trying, when its
-    // caller said (a failed connect: the data source and its database); the
-    // error box shows it after the driver's diagnostic.
+    // What the failure last raised through Check (or taken by GetErrorFor) was
+    // trying, when its caller said (a failed connect: the data source and its
+    // database); the error box shows it after the driver's diagnostic.
     QString Context;
 
     // SQL_SUCCESS and SQL_SUCCESS_WITH_INFO return; any other code records the
@@ -32,26 +35,32 @@ public:
     // The same for a call on handles no component holds (a statement's companions).
     void CheckHandles(SQLHENV henv, SQLHDBC hdbc, SQLHSTMT hstmt, SQLRETURN RetCode,
                       const QString& context = QString());
-    // Raises the exception for a failing code without recording anything.
-    [[noreturn]] static void Raise(SQLRETURN RetCode);
+    // Raises the exception for a failing code, with diag and context, without recording anything.
+    [[noreturn]] static void Raise(SQLRETURN RetCode, ODBCException::Diagnostic diag = ODBCException::Diagnostic(),
+                                   const QString& context = QString());
+    // Raises the exception for a failing call on these handles with their diagnostic.
+    [[noreturn]] static void RaiseFor(SQLHENV henv, SQLHDBC hdbc, SQLHSTMT hstmt, SQLRETURN RetCode,
+                                      const QString& context = QString());
+    // The first diagnostic of the handles (the most specific one not null).
+    static ODBCException::Diagnostic ReadDiagnostic(SQLHENV henv, SQLHDBC hdbc, SQLHSTMT hstmt);
 
-    // Reads the next diagnostic of the recorded handles. True when one was read;
-    // otherwise SqlState, NativeError and ErrorMsg stay as they were.
+    // The diagnostic of the last failure raised through Check, the first time
+    // after it; later ones read the next diagnostic of the recorded handles.
+    // True when one was read; otherwise SqlState, NativeError and ErrorMsg stay
+    // as they were.
     bool GetError();
     // Error box with one OK button showing ErrorMsg. When the last GetError
     // found nothing, the box shows the message of the last failure raised
     // through Check instead of an older, unrelated diagnostic.
     void ShowError(QWidget* parent = nullptr) const;
 
-    // GetError, but only when e is the failure the last Check raised: for any
-    // other exception the recorded handles belong to an older failure.
+    // Takes the diagnostic (and Context) e carries into SqlState, NativeError,
+    // ErrorMsg and Context; false (nothing changed) when it carries none.
     bool GetErrorFor(const std::exception& e);
 
-    // "SQLSTATE text" of the driver's first diagnostic for e, read when e was
-    // raised (the failing statement may be gone by the time e is caught), or
-    // e's own text when e is not the last failure raised or the driver said
-    // nothing. Leaves the record for GetError.
-    QString DiagnosticFor(const std::exception& e) const;
+    // "SQLSTATE text" of the diagnostic e carries, or e's own text when it
+    // carries none or is no ODBC failure. Changes nothing here.
+    static QString DiagnosticFor(const std::exception& e);
 
     // What a window does around a whole action: GetError, then an error box with
     // the driver's diagnostic, or with the exception's own text when the driver
@@ -65,6 +74,7 @@ public:
 private:
     bool m_lastReadOk = false;
     bool m_pending = false;  // a failure raised through Check whose diagnostic was not read
+    ODBCException::Diagnostic m_raised;  // ... and its diagnostic
     QString m_lastRaised;
-    QString m_raisedDiagnostic;  // of the last failure raised, read at once
+    void take(const ODBCException::Diagnostic& d);
 };
