@@ -797,8 +797,9 @@ QByteArray TKeysetStmt::exactText(const Scratch& s, int srow) const
     const size_t first = size_t(m_numCols + m_keyCols.size());
     for (size_t i = first; i < s.cols.size(); ++i) {
         const ColumnBinding& b = s.cols[i];
-        if (b.Indicators[size_t(srow)] == SQL_NULL_DATA) out.append('\1');
-        else out.append(static_cast<const char*>(b.Element(srow)), qstrnlen(static_cast<const char*>(b.Element(srow)), size_t(b.ElementSize)));
+        const char* e = static_cast<const char*>(b.Element(srow));
+        if (b.Indicators[size_t(srow)] == SQL_NULL_DATA) out.append('\1');  // apart from an empty text
+        else out.append(e, qsizetype(qstrnlen(e, size_t(b.ElementSize))));
         out.append('\0');
     }
     return out;
