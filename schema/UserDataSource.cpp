@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <odbcinst.h>
+#include <unistd.h>
 
 namespace {
 const char* const kIni = "odbc.ini";
@@ -42,6 +43,14 @@ QString installerError()
     return QStringLiteral("the ODBC installer gave no reason");
 }
 
+UWORD modeOf(UserDataSource::Scope scope)
+{
+    return scope == UserDataSource::Scope::System ? ODBC_SYSTEM_DSN : ODBC_USER_DSN;
+}
+
+// Keys that tell which database a data source names.
+const char* const kWhereKeys[] = {"Database", "Servername", "Port"};
+
 QString samePathForm(const QString& p)
 {
     const QFileInfo fi(p);
@@ -58,6 +67,25 @@ bool UserDataSource::exists(const QString& name)
     return false;
 }
 
+UserDataSource::Scope UserDataSource::defaultScope() { return ::geteuid() == 0 ? Scope::System : Scope::User; }
+
+bool UserDataSource::existsIn(const QString& name, Scope scope)
+{
+    ConfigMode mode(modeOf(scope));
+    for (const QString& s : readList(nullptr))
+        if (s.compare(name, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+QString UserDataSource::valueIn(const QString& name, const QString& key, Scope scope)
+{
+    ConfigMode mode(modeOf(scope));
+    QByteArray buf(4096, '\0');
+    const int n = SQLGetPrivateProfileString(name.toUtf8().constData(), key.toUtf8().constData(), "", buf.data(),
+                                             buf.size(), kIni);
+    return n > 0 ? QString::fromUtf8(buf.constData()) : QString();
+}
+
 QString UserDataSource::value(const QString& name, const QString& key)
 {
     ConfigMode mode(ODBC_BOTH_DSN);
@@ -68,15 +96,25 @@ QString UserDataSource::value(const QString& name, const QString& key)
 }
 
 UserDataSource::Outcome UserDataSource::ensure(const QString& name, const QList<QPair<QString, QString>>& keys,
-                                               QString* message)
+                                               QString* message, Scope scope)
 {
     QString wantedDb;
     for (const auto& kv : keys)
         if (kv.first.compare(QLatin1String("Database"), Qt::CaseInsensitive) == 0) wantedDb = kv.second;
 
-    if (exists(name)) {
-        const QString current = value(name, QStringLiteral("Database"));
-        if (!wantedDb.isEmpty() && !current.isEmpty() && samePathForm(current) == samePathForm(wantedDb)) {
+    if (existsIn(name, scope)) {
+        const QString current = valueIn(name, QStringLiteral("Database"), scope);
+        bool same = !wantedDb.isEmpty() && !current.isEmpty();
+        for (const char* where : kWhereKeys) {
+            for (const auto& kv : keys) {
+                if (!same || kv.first.compare(QLatin1String(where), Qt::CaseInsensitive) != 0) continue;
+                const QString now = valueIn(name, kv.first, scope);
+                same = kv.first.compare(QLatin1String("Database"), Qt::CaseInsensitive) == 0
+                           ? samePathForm(now) == samePathForm(kv.second) || now == kv.second
+                           : now == kv.second;
+            }
+        }
+        if (same) {
             if (message) *message = QStringLiteral("Data source \"%1\" is already set up.").arg(name);
             return Outcome::AlreadyPresent;
         }
@@ -85,8 +123,10 @@ UserDataSource::Outcome UserDataSource::ensure(const QString& name, const QList<
                            .arg(name, current.isEmpty() ? QStringLiteral("another database") : current);
         return Outcome::PointsElsewhere;
     }
+    // A user data source shadows a system one of the same name for this user.
+    const bool shadows = scope == Scope::User && existsIn(name, Scope::System);
 
-    ConfigMode mode(ODBC_USER_DSN);
+    ConfigMode mode(modeOf(scope));
     const QByteArray section = name.toUtf8();
     for (const auto& kv : keys) {
         if (!SQLWritePrivateProfileString(section.constData(), kv.first.toUtf8().constData(),
@@ -98,6 +138,11 @@ UserDataSource::Outcome UserDataSource::ensure(const QString& name, const QList<
             return Outcome::Failed;
         }
     }
-    if (message) *message = QStringLiteral("Data source \"%1\" registered for %2.").arg(name, wantedDb);
+    if (message) {
+        *message = QStringLiteral("%1 data source \"%2\" registered for %3.")
+                       .arg(scope == Scope::System ? QStringLiteral("System") : QStringLiteral("User"), name, wantedDb);
+        if (shadows)
+            *message += QStringLiteral(" It takes the place of the system data source of that name for this user.");
+    }
     return Outcome::Added;
 }
