@@ -254,7 +254,7 @@ SQLLEN RawOdbcSession::Prepared::execute(const Row& values)
         char* data = isNull ? nullptr : const_cast<char*>(values[i]->constData());
         const SQLULEN size = c.size > 0 ? c.size : SQLULEN(isNull ? 1 : qMax<qsizetype>(1, values[i]->size()));
         if (!SQL_SUCCEEDED(SQLBindParameter(stmt_, UWORD(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR, c.sqlType, size,
-                                            c.digits, data, lengths[i], &lengths[i])))
+                                            c.digits, data, isNull ? 0 : lengths[i], &lengths[i])))
             session_.fail(sql_.simplified(), stmt_);
     }
     const RETCODE rc = SQLExecute(stmt_);

@@ -67,7 +67,12 @@ bool UserDataSource::exists(const QString& name)
     return false;
 }
 
-UserDataSource::Scope UserDataSource::defaultScope() { return ::geteuid() == 0 ? Scope::System : Scope::User; }
+// Root's own odbc.ini is out of the services' reach; an ODBCINI root names
+// on purpose is still honoured.
+UserDataSource::Scope UserDataSource::defaultScope()
+{
+    return ::geteuid() == 0 && !qEnvironmentVariableIsSet("ODBCINI") ? Scope::System : Scope::User;
+}
 
 bool UserDataSource::existsIn(const QString& name, Scope scope)
 {

@@ -18,7 +18,7 @@ public:
     };
 
     enum class Scope { User, System };
-    static Scope defaultScope();  // System for root, else User
+    static Scope defaultScope();  // System for root (unless ODBCINI is set), else User
 
     // keys are written in the given order; "Database" (with "Servername" and
     // "Port" when given) identifies where it points.

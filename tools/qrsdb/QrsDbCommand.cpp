@@ -108,7 +108,7 @@ const char* const kUsage =
     "register-dsn writes a system data source when run as root (the services read it\n"
     "under their own account), otherwise the user's own one, which takes precedence\n"
     "over a system data source of the same name. A data source of that name that\n"
-    "names another database is left unchanged and the exit status is 1.\n"
+    "names another database is left unchanged and the exit status is 3.\n"
     "  --database FILE        SQLite: the database file\n"
     "  --server HOST          PostgreSQL: host name, address or unix socket directory\n"
     "  --port PORT            PostgreSQL: TCP port (default 5432)\n"
@@ -240,7 +240,7 @@ int QrsDbCommand::registerDsn(const QStringList& args)
     case UserDataSource::Outcome::Added:
     case UserDataSource::Outcome::AlreadyPresent: out_ << message << "\n"; return 0;
     // What was asked for is not what the data source names: not a success.
-    case UserDataSource::Outcome::PointsElsewhere:
+    case UserDataSource::Outcome::PointsElsewhere: out_ << message << "\n"; return 3;
     case UserDataSource::Outcome::Failed: break;
     }
     err_ << "qrsdb: " << message << "\n";

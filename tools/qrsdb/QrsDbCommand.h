@@ -8,7 +8,8 @@
 //   qrsdb write-defaults --dir DIR
 //   qrsdb instance-dir [--ensure]
 //   qrsdb import-dictionary FILE [--dsn NAME]
-// Exit status: 0 done (or nothing to do), 1 failure or refusal (for import-dictionary:
+// Exit status: 0 done (or nothing to do), 3 register-dsn left a data source
+// naming another database unchanged, 1 failure or refusal (for import-dictionary:
 // also a line skipped for a fault of the file), 2 wrong usage.
 #include <QStringList>
 #include <QTextStream>

@@ -1,0 +1,212 @@
+// Copying a RADIUS database and moving an instance from SQLite to PostgreSQL
+// with qrsdb, run as a real process against both real drivers.
+#include "ConfigValues.h"
+#include "DatabaseCopier.h"
+#include "SchemaTestSupport.h"
+#include "TNewReg.h"
+#include "TestEnv.h"
+#include "UserDataSource.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace {
+struct ToolRun {
+    int rc = -1;
+    QString out, err;
+};
+
+ToolRun qrsdb(const QStringList& args)
+{
+    QProcess p;
+    p.start(TestEnv::binDir() + "/qrsdb", args);
+    p.closeWriteChannel();
+    ToolRun r;
+    if (!p.waitForFinished(180000)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.rc = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+std::string show(const ToolRun& r) { return (r.out + "\n" + r.err).toStdString(); }
+
+// An instance as the console and the services leave it: users with encrypted
+// passwords, a group, NAS clients, dictionary additions and log rows.
+QString populatedInstance(const QString& base)
+{
+    const QString dsn = installedDsn(TestDriver::SQLite, base);
+    const QStringList sql = {
+        "INSERT INTO LOGONAME (LOGONNAME, NameDescription) VALUES ('alice', 'Alice'), ('bob', NULL), ('o''brien', 'q')",
+        "INSERT INTO VENDOR (VendorID, VendorName) VALUES (4242, 'Acme')",
+        "INSERT INTO ATTDB (ATTID, ATTEncoding, ATTName, ATTType, ATTVendor) VALUES (3000, 7, 'ACME-LEVEL', 'integer', 4242)",
+        "INSERT INTO ATTVALUE (ATTID, ATTEncoding, ATTValues, ATTValueName) VALUES (3000, 7, 1, 'Gold')",
+        "INSERT INTO ATTDB (ATTID, ATTEncoding, ATTName, ATTType, ATTVendor) VALUES (2000, 3000, 'STAFF', 'integer', 1609)",
+        "INSERT INTO ATTGRP (GroupID, GroupName) VALUES (2000, 'STAFF')",
+        "INSERT INTO ATTGRPDT (GroupID, ATTID, ATTValue, AttOrder, ATTRequired) VALUES (2000, 3000, '1', 0, 0)",
+        "INSERT INTO ATTUSEDB (LOGONNAME, ATTID, ATTValue, AttOrder, ATTRequired) VALUES "
+        "('alice', 2, '0123456789ABCDEF', 0, 1), ('alice', 2000, '', 0, 1), ('bob', 2, 'FEDCBA9876543210', 0, 1)",
+        "INSERT INTO NAS (NASIPAddress, NASName, Secret, NASVendorID, VendorName) VALUES "
+        "('127.0.0.1', 'local', 's3cret', 0, 'Standard RADIUS'), ('10.0.0.2', 'edge', 'x', 4242, 'Acme')",
+        "INSERT INTO REQLOG (RequestID, UserName, RTime, Port, IPAddr) VALUES "
+        "(5, 'alice', '2026-01-02 03:04:05', 1812, '127.0.0.1'), (17, 'bob', '2026-01-02 03:04:06', 1812, '127.0.0.1')",
+        "INSERT INTO ERRUSE2 (RequestID, UserName, ErrorStr, ErrorID, RTime, UDPPort, IPAddress) VALUES "
+        "(9, 'bob', 'Bad password', 1, '2026-01-02 03:04:06', 1812, '127.0.0.1')",
+        "INSERT INTO SSTIME (LogonName, SessionID, SessionDate, SessionStartTime, SessionTime) VALUES "
+        "('alice', 'S1', '2026-01-02', '03:04:05', 60)",
+    };
+    for (const QString& s : sql) TestEnv::exec(dsn, s);
+    return dsn;
+}
+
+void useDataSource(const QString& dsn, const QString& user = QString())
+{
+    TNewReg reg(ConfigFamily::AuthService);
+    reg.WriteString("ODBC", "RADIUSDS", dsn);
+    reg.WriteString("ODBC", "NameDS", dsn);
+    reg.WriteString("ODBC", "RADIUSDSUserName", user);
+    reg.WriteString("ODBC", "RADIUSDSPassword", "");
+}
+
+QString setting(const ConfigValue& v) { return TNewReg(ConfigFamily::AuthService).ReadString(v); }
+
+QString count(const QString& dsn, const QString& table) { return TestEnv::scalar(dsn, "SELECT COUNT(*) FROM " + table); }
+
+void expectSameRows(const QString& from, const QString& to)
+{
+    for (const QString& t : DatabaseCopier::tables()) {
+        SCOPED_TRACE(t.toStdString());
+        EXPECT_EQ(count(from, t), count(to, t));
+    }
+}
+}  // namespace
+
+TEST(MoveToPostgreSql, MovesEveryTableAndSwitchesTheSettingsOnce)
+{
+    const QString src = populatedInstance("MVSRC");
+    useDataSource(src);
+    const QString made = freshDsn(TestDriver::PostgreSQL, "MVMADE");
+    const QString database = UserDataSource::value(made, "Database");
+
+    const QStringList where = {"move-to-postgresql", "--host", TestEnv::pgSocketDir(), "--database", database,
+                               "--user", "postgres", "--name", "MVPG", "--no-restart"};
+    const ToolRun dry = qrsdb(where + QStringList{"--dry-run"});
+    ASSERT_EQ(dry.rc, 0) << show(dry);
+    EXPECT_TRUE(dry.out.contains("Nothing was changed")) << show(dry);
+    EXPECT_EQ(setting(ConfigValues::RADIUSDS), src);
+    EXPECT_FALSE(UserDataSource::exists("MVPG"));
+
+    const ToolRun moved = qrsdb(where);
+    ASSERT_EQ(moved.rc, 0) << show(moved);
+    EXPECT_EQ(setting(ConfigValues::RADIUSDS), "MVPG");
+    EXPECT_EQ(setting(ConfigValues::NameDS), "MVPG");
+    EXPECT_EQ(setting(ConfigValues::RADIUSDSUserName), "postgres");
+    expectSameRows(src, made);
+    EXPECT_EQ(TestEnv::scalar(made, "SELECT ATTValue FROM ATTUSEDB WHERE LOGONNAME = 'bob' AND ATTID = 2"),
+              "FEDCBA9876543210");
+    EXPECT_EQ(TestEnv::scalar(made, "SELECT NameDescription FROM LOGONAME WHERE LOGONNAME = 'o''brien'"), "q");
+    EXPECT_EQ(TestEnv::scalar(made, "SELECT ATTName FROM ATTDB WHERE ATTID = 3000"), "ACME-LEVEL");
+    EXPECT_EQ(TestEnv::scalar(made, "SELECT RTime FROM REQLOG WHERE RequestID = 17"), "2026-01-02 03:04:06");
+    // The service's next log row is numbered past the copied ones.
+    TestEnv::exec(made, "INSERT INTO REQLOG (UserName) VALUES ('carol')");
+    EXPECT_EQ(TestEnv::scalar(made, "SELECT RequestID FROM REQLOG WHERE UserName = 'carol'"), "18");
+    TestEnv::exec(made, "DELETE FROM REQLOG WHERE UserName = 'carol'");
+
+    // Again from the SQLite instance: the target holds users now.
+    useDataSource(src);
+    const ToolRun again = qrsdb({"move-to-postgresql", "--dsn", made, "--no-restart"});
+    EXPECT_EQ(again.rc, 1) << show(again);
+    EXPECT_TRUE(again.err.contains("already holds 3 users")) << show(again);
+    EXPECT_EQ(setting(ConfigValues::RADIUSDS), src);
+
+    const ToolRun merged = qrsdb({"move-to-postgresql", "--dsn", made, "--merge", "--no-restart"});
+    ASSERT_EQ(merged.rc, 0) << show(merged);
+    EXPECT_EQ(setting(ConfigValues::RADIUSDS), made);
+    EXPECT_EQ(count(made, "LOGONAME"), "3");
+    EXPECT_EQ(count(made, "ATTUSEDB"), "3");
+    EXPECT_EQ(count(made, "REQLOG"), "4");  // log rows are appended under new numbers
+}
+
+TEST(MoveToPostgreSql, AFailureLeavesTheInstanceOnItsDatabase)
+{
+    const QString src = populatedInstance("MVFAIL");
+    useDataSource(src);
+
+    // A target that is gone.
+    const QString gone = freshDsn(TestDriver::PostgreSQL, "MVGONE");
+    TestEnv::exec(freshDsn(TestDriver::PostgreSQL, "MVADMIN"),
+                  "DROP DATABASE " + UserDataSource::value(gone, "Database"));
+    const ToolRun r = qrsdb({"move-to-postgresql", "--dsn", gone, "--no-restart"});
+    EXPECT_EQ(r.rc, 1) << show(r);
+    EXPECT_TRUE(r.err.contains("Nothing was switched")) << show(r);
+    EXPECT_EQ(setting(ConfigValues::RADIUSDS), src);
+
+    // A table that cannot take the rows fails the copy half-way; the users,
+    // copied last, are not there, so a second run after the repair is accepted.
+    const QString narrow = freshDsn(TestDriver::PostgreSQL, "MVNARROW");
+    TestEnv::exec(narrow, "CREATE TABLE NAS (NASIPAddress VARCHAR(8) NOT NULL PRIMARY KEY, NASName VARCHAR(255), "
+                          "Secret VARCHAR(255), NASVendorID INTEGER NOT NULL DEFAULT 0, VendorName VARCHAR(255))");
+    const ToolRun half = qrsdb({"move-to-postgresql", "--dsn", narrow, "--no-restart"});
+    EXPECT_EQ(half.rc, 1) << show(half);
+    EXPECT_TRUE(half.err.contains("NAS")) << show(half);
+    EXPECT_EQ(setting(ConfigValues::RADIUSDS), src);
+    EXPECT_EQ(count(narrow, "NAS"), "0");
+    EXPECT_EQ(count(narrow, "LOGONAME"), "0");
+    EXPECT_EQ(count(src, "LOGONAME"), "3");
+
+    TestEnv::exec(narrow, "ALTER TABLE NAS ALTER COLUMN NASIPAddress TYPE VARCHAR(64)");
+    const ToolRun fixed = qrsdb({"move-to-postgresql", "--dsn", narrow, "--no-restart"});
+    ASSERT_EQ(fixed.rc, 0) << show(fixed);
+    expectSameRows(src, narrow);
+}
+
+class DatabaseCopy : public ::testing::TestWithParam<TestDriver> {};
+
+// Any data source to any other, the way back included.
+TEST_P(DatabaseCopy, CopiesBackAndRefusesOrReplacesAsAsked)
+{
+    const QString src = populatedInstance("CPSRC");
+    const QString mid = freshDsn(GetParam(), "CPMID");
+    const ToolRun there = qrsdb({"copy", "--from-dsn", src, "--to-dsn", mid});
+    ASSERT_EQ(there.rc, 0) << show(there);
+    expectSameRows(src, mid);
+
+    TestEnv::exec(mid, "INSERT INTO LOGONAME (LOGONNAME) VALUES ('dave')");
+    const ToolRun refused = qrsdb({"copy", "--from-dsn", mid, "--to-dsn", src});
+    EXPECT_EQ(refused.rc, 1) << show(refused);
+    EXPECT_EQ(count(src, "LOGONAME"), "3");
+
+    const ToolRun back = qrsdb({"copy", "--from-dsn", mid, "--to-dsn", src, "--replace"});
+    ASSERT_EQ(back.rc, 0) << show(back);
+    expectSameRows(mid, src);
+    EXPECT_EQ(count(src, "LOGONAME"), "4");
+}
+
+QRS_BOTH_DRIVERS(DatabaseCopy);
+
+TEST(RegisterDsn, NamesTheServerAndSaysWhenItChangedNothing)
+{
+    const QStringList pg = {"register-dsn", "--dsn", "RDPG", "--driver", "PostgreSQL", "--server", "db.example",
+                            "--port", "5433", "--database", "radius"};
+    const ToolRun first = qrsdb(pg);
+    ASSERT_EQ(first.rc, 0) << show(first);
+    EXPECT_EQ(UserDataSource::value("RDPG", "Servername"), "db.example");
+    EXPECT_EQ(UserDataSource::value("RDPG", "Port"), "5433");
+    EXPECT_EQ(qrsdb(pg).rc, 0);  // already as asked
+
+    QStringList other = pg;
+    other[other.indexOf("radius")] = "elsewhere";
+    const ToolRun refused = qrsdb(other);
+    EXPECT_EQ(refused.rc, 3) << show(refused);
+    EXPECT_TRUE(refused.out.contains("left unchanged")) << show(refused);
+    EXPECT_EQ(UserDataSource::value("RDPG", "Database"), "radius");
+
+    const ToolRun help = qrsdb({"--help"});
+    EXPECT_TRUE(help.out.contains("--server HOST")) << show(help);
+    EXPECT_TRUE(help.out.contains("move-to-postgresql")) << show(help);
+}
