@@ -106,6 +106,9 @@ TEST(MoveToPostgreSql, MovesEveryTableAndSwitchesTheSettingsOnce)
     EXPECT_EQ(setting(ConfigValues::RADIUSDS), "MVPG");
     EXPECT_EQ(setting(ConfigValues::NameDS), "MVPG");
     EXPECT_EQ(setting(ConfigValues::RADIUSDSUserName), "postgres");
+    const ToolRun shown = qrsdb({"show-database"});
+    EXPECT_TRUE(shown.out.contains("database " + database + " on " + TestEnv::pgSocketDir() + " port 5432"))
+        << show(shown);
     expectSameRows(src, made);
     EXPECT_EQ(TestEnv::scalar(made, "SELECT ATTValue FROM ATTUSEDB WHERE LOGONNAME = 'bob' AND ATTID = 2"),
               "FEDCBA9876543210");

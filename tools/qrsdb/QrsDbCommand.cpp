@@ -102,6 +102,7 @@ const char* const kUsage =
     "             [--merge] [--dry-run] [--no-restart]\n"
     "  qrsdb move-to-postgresql --dsn NAME [--user USER] [--password-stdin | --password-fd N]\n"
     "             [--merge] [--dry-run] [--no-restart]\n"
+    "  qrsdb show-database      (the RADIUS database the settings name)\n"
     "  qrsdb write-defaults --dir DIRECTORY\n"
     "  qrsdb instance-dir [--ensure]\n"
     "  qrsdb import-dictionary FILE [--dsn NAME]\n"
@@ -143,6 +144,7 @@ int QrsDbCommand::run(const QStringList& args)
     else if (cmd == QLatin1String("register-dsn")) rc = registerDsn(rest);
     else if (cmd == QLatin1String("copy")) rc = copy(rest);
     else if (cmd == QLatin1String("move-to-postgresql")) rc = moveToPostgreSql(rest);
+    else if (cmd == QLatin1String("show-database")) rc = showDatabase(rest);
     else if (cmd == QLatin1String("write-defaults")) rc = writeDefaults(rest);
     else if (cmd == QLatin1String("instance-dir")) rc = instanceDir(rest);
     else if (cmd == QLatin1String("import-dictionary")) rc = importDictionary(rest);
@@ -338,6 +340,32 @@ int QrsDbCommand::moveToPostgreSql(const QStringList& args)
     options.dryRun = o.contains("--dry-run");
     options.restartServices = !o.contains("--no-restart");
     return InstanceMove(out_, err_).run(target, options);
+}
+
+int QrsDbCommand::showDatabase(const QStringList& args)
+{
+    if (!args.isEmpty()) return usage(QStringLiteral("show-database takes no arguments"));
+    QString dsn;
+    try {
+        dsn = TNewReg(ConfigFamily::AuthService).ReadString(ConfigValues::RADIUSDS);
+    } catch (const std::exception& e) {
+        err_ << "qrsdb: cannot read the RADIUS data source setting: " << e.what() << "\n";
+        return 1;
+    }
+    if (!UserDataSource::exists(dsn)) {
+        out_ << "RADIUS database: data source \"" << dsn << "\", which is not registered\n";
+        return 1;
+    }
+    const QString driver = UserDataSource::value(dsn, QStringLiteral("Driver"));
+    const QString server = UserDataSource::value(dsn, QStringLiteral("Servername"));
+    const QString database = UserDataSource::value(dsn, QStringLiteral("Database"));
+    out_ << "RADIUS database: data source \"" << dsn << "\", ";
+    if (server.isEmpty())
+        out_ << "file " << database << " (driver " << driver << ")\n";
+    else
+        out_ << "database " << database << " on " << server << " port "
+             << UserDataSource::value(dsn, QStringLiteral("Port")) << " (driver " << driver << ")\n";
+    return 0;
 }
 
 int QrsDbCommand::writeDefaults(const QStringList& args)

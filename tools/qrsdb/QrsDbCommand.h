@@ -5,6 +5,7 @@
 //   qrsdb register-dsn --dsn NAME --driver LIBRARY (--database FILE | --server H [--port P] --database D)
 //   qrsdb copy --from-dsn A --to-dsn B [--merge | --replace]
 //   qrsdb move-to-postgresql (--host H [--port P] --database D --user U | --dsn NAME) [--dry-run]
+//   qrsdb show-database
 //   qrsdb write-defaults --dir DIR
 //   qrsdb instance-dir [--ensure]
 //   qrsdb import-dictionary FILE [--dsn NAME]
@@ -24,6 +25,7 @@ private:
     int registerDsn(const QStringList& args);
     int copy(const QStringList& args);
     int moveToPostgreSql(const QStringList& args);
+    int showDatabase(const QStringList& args);
     int writeDefaults(const QStringList& args);
     int instanceDir(const QStringList& args);
     int importDictionary(const QStringList& args);
