@@ -59,6 +59,21 @@ QStringList DatabaseCopier::tables()
             "REQLOG",  "ACCLOG", "CHALLOG2", "SSTIME",   "ACLOSEDB", "ATTUSEDB", "LOGONAME"};
 }
 
+DatabaseCopier::Outcome DatabaseCopier::copyBetween(const Endpoint& from, const Endpoint& to, const Options& options,
+                                                    qint64* targetUsers)
+{
+    SchemaInstaller installer;
+    if (!installer.installOnDataSource(to.dsn, to.user, to.password))
+        throw RawOdbcError(
+            QStringLiteral("cannot create the RADIUS tables in \"%1\": %2").arg(to.dsn, installer.errorText()));
+    RawOdbcSession source, target;
+    source.connectDataSource(from.dsn, from.user, from.password);
+    target.connectDataSource(to.dsn, to.user, to.password);
+    const Outcome outcome = copy(source, target, options);
+    if (outcome == Outcome::RefusedTargetHasUsers && targetUsers) *targetUsers = userCount(target);
+    return outcome;
+}
+
 qint64 DatabaseCopier::userCount(RawOdbcSession& session) { return countRows(session, QStringLiteral("LOGONAME")); }
 
 DatabaseCopier::Outcome DatabaseCopier::copy(RawOdbcSession& from, RawOdbcSession& to, const Options& options)

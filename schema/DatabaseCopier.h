@@ -29,6 +29,13 @@ public:
     // The tables in the order they are copied.
     static QStringList tables();
 
+    struct Endpoint {
+        QString dsn, user, password;
+    };
+    // Creates the tables in `to` where missing, then copies as below. When
+    // refused, *targetUsers gets the users the target holds.
+    Outcome copyBetween(const Endpoint& from, const Endpoint& to, const Options& options, qint64* targetUsers);
+
     // Throws RawOdbcError on a failure of either side or a count that does not
     // match; tables committed before the failure stay in the target.
     Outcome copy(RawOdbcSession& from, RawOdbcSession& to, const Options& options);

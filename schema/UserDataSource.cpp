@@ -48,6 +48,23 @@ UWORD modeOf(UserDataSource::Scope scope)
     return scope == UserDataSource::Scope::System ? ODBC_SYSTEM_DSN : ODBC_USER_DSN;
 }
 
+bool listed(const QString& name, UWORD scopeMode)
+{
+    ConfigMode mode(scopeMode);
+    for (const QString& s : readList(nullptr))
+        if (s.compare(name, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+QString entry(const QString& name, const QString& key, UWORD scopeMode)
+{
+    ConfigMode mode(scopeMode);
+    QByteArray buf(4096, '\0');
+    const int n = SQLGetPrivateProfileString(name.toUtf8().constData(), key.toUtf8().constData(), "", buf.data(),
+                                             buf.size(), kIni);
+    return n > 0 ? QString::fromUtf8(buf.constData()) : QString();
+}
+
 // Keys that tell which database a data source names.
 const char* const kWhereKeys[] = {"Database", "Servername", "Port"};
 
@@ -59,13 +76,7 @@ QString samePathForm(const QString& p)
 }
 }  // namespace
 
-bool UserDataSource::exists(const QString& name)
-{
-    ConfigMode mode(ODBC_BOTH_DSN);
-    for (const QString& s : readList(nullptr))
-        if (s.compare(name, Qt::CaseInsensitive) == 0) return true;
-    return false;
-}
+bool UserDataSource::exists(const QString& name) { return listed(name, ODBC_BOTH_DSN); }
 
 // Root's own odbc.ini is out of the services' reach; an ODBCINI root names
 // on purpose is still honoured.
@@ -74,31 +85,14 @@ UserDataSource::Scope UserDataSource::defaultScope()
     return ::geteuid() == 0 && !qEnvironmentVariableIsSet("ODBCINI") ? Scope::System : Scope::User;
 }
 
-bool UserDataSource::existsIn(const QString& name, Scope scope)
-{
-    ConfigMode mode(modeOf(scope));
-    for (const QString& s : readList(nullptr))
-        if (s.compare(name, Qt::CaseInsensitive) == 0) return true;
-    return false;
-}
+bool UserDataSource::existsIn(const QString& name, Scope scope) { return listed(name, modeOf(scope)); }
 
 QString UserDataSource::valueIn(const QString& name, const QString& key, Scope scope)
 {
-    ConfigMode mode(modeOf(scope));
-    QByteArray buf(4096, '\0');
-    const int n = SQLGetPrivateProfileString(name.toUtf8().constData(), key.toUtf8().constData(), "", buf.data(),
-                                             buf.size(), kIni);
-    return n > 0 ? QString::fromUtf8(buf.constData()) : QString();
+    return entry(name, key, modeOf(scope));
 }
 
-QString UserDataSource::value(const QString& name, const QString& key)
-{
-    ConfigMode mode(ODBC_BOTH_DSN);
-    QByteArray buf(4096, '\0');
-    const int n = SQLGetPrivateProfileString(name.toUtf8().constData(), key.toUtf8().constData(), "", buf.data(),
-                                             buf.size(), kIni);
-    return n > 0 ? QString::fromUtf8(buf.constData()) : QString();
-}
+QString UserDataSource::value(const QString& name, const QString& key) { return entry(name, key, ODBC_BOTH_DSN); }
 
 UserDataSource::Outcome UserDataSource::ensure(const QString& name, const QList<QPair<QString, QString>>& keys,
                                                QString* message, Scope scope)

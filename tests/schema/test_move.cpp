@@ -7,9 +7,14 @@
 #include "TestEnv.h"
 #include "UserDataSource.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace {
 struct ToolRun {
@@ -107,7 +112,7 @@ TEST(MoveToPostgreSql, MovesEveryTableAndSwitchesTheSettingsOnce)
     EXPECT_EQ(setting(ConfigValues::NameDS), "MVPG");
     EXPECT_EQ(setting(ConfigValues::RADIUSDSUserName), "postgres");
     const ToolRun shown = qrsdb({"show-database"});
-    EXPECT_TRUE(shown.out.contains("database " + database + " on " + TestEnv::pgSocketDir() + " port 5432"))
+    EXPECT_TRUE(shown.out.contains("host " + TestEnv::pgSocketDir() + ", port 5432, database " + database))
         << show(shown);
     expectSameRows(src, made);
     EXPECT_EQ(TestEnv::scalar(made, "SELECT ATTValue FROM ATTUSEDB WHERE LOGONNAME = 'bob' AND ATTID = 2"),
@@ -212,4 +217,62 @@ TEST(RegisterDsn, NamesTheServerAndSaysWhenItChangedNothing)
     const ToolRun help = qrsdb({"--help"});
     EXPECT_TRUE(help.out.contains("--server HOST")) << show(help);
     EXPECT_TRUE(help.out.contains("move-to-postgresql")) << show(help);
+}
+
+// Where register-dsn writes: root's own odbc.ini is out of the services'
+// reach, so root writes the system one; a user writes their own, which
+// shadows a system data source of the same name.
+TEST(RegisterDsn, WritesWhereTheProgramsThatNeedItLook)
+{
+    const QString dir = TestEnv::workDir() + "/dsn-scope";
+    QDir(dir).removeRecursively();
+    QDir().mkpath(dir + "/sys");
+    QDir().mkpath(dir + "/home");
+    QFile::copy(qEnvironmentVariable("ODBCSYSINI") + "/odbcinst.ini", dir + "/sys/odbcinst.ini");
+    const QByteArray elsewhere = "[RADIUSAccess]\nDriver=SQLite3\nDatabase=/srv/other.db\n\n";
+    {
+        QFile f(dir + "/sys/odbc.ini");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(elsewhere);
+    }
+    auto run = [&](bool ownIni) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ODBCSYSINI", dir + "/sys");
+        env.insert("HOME", dir + "/home");
+        env.remove("ODBCINI");
+        if (ownIni) env.insert("ODBCINI", dir + "/user.ini");
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(TestEnv::binDir() + "/qrsdb", {"register-dsn", "--dsn", "RADIUSAccess", "--driver", "SQLite3",
+                                               "--database", dir + "/mine.db"});
+        p.waitForFinished(60000);
+        return ToolRun{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                       QString::fromUtf8(p.readAllStandardError())};
+    };
+    auto read = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+
+    // A second account with a system "RADIUSAccess" naming another database.
+    const ToolRun user = run(true);
+    EXPECT_EQ(user.rc, 0) << show(user);
+    EXPECT_TRUE(read(dir + "/user.ini").contains("Database=" + dir + "/mine.db")) << show(user);
+    EXPECT_TRUE(user.out.contains("takes the place of the system data source")) << show(user);
+    EXPECT_EQ(read(dir + "/sys/odbc.ini").toUtf8(), elsewhere);
+
+    const ToolRun plain = run(false);
+    if (::geteuid() == 0) {
+        // The system source names another database: kept, and said so.
+        EXPECT_EQ(plain.rc, 3) << show(plain);
+        EXPECT_EQ(read(dir + "/sys/odbc.ini").toUtf8(), elsewhere);
+        QFile::remove(dir + "/sys/odbc.ini");
+        const ToolRun fresh = run(false);
+        EXPECT_EQ(fresh.rc, 0) << show(fresh);
+        EXPECT_TRUE(read(dir + "/sys/odbc.ini").contains("Database=" + dir + "/mine.db")) << show(fresh);
+        EXPECT_TRUE(read(dir + "/home/.odbc.ini").isEmpty());
+    } else {
+        EXPECT_EQ(plain.rc, 0) << show(plain);
+        EXPECT_TRUE(read(dir + "/home/.odbc.ini").contains("Database=" + dir + "/mine.db")) << show(plain);
+    }
 }

@@ -3,7 +3,6 @@
 #include "ConfigValues.h"
 #include "DatabaseCopier.h"
 #include "RadiusSchema.h"
-#include "SchemaInstaller.h"
 #include "ServiceRestart.h"
 #include "TNewReg.h"
 #include "UserDataSource.h"
@@ -74,14 +73,6 @@ int InstanceMove::run(const Target& target, const Options& options)
     }
 
     try {
-        SchemaInstaller installer;
-        if (!installer.installOnDataSource(target.dsn, target.user, target.password))
-            throw RawOdbcError(QStringLiteral("cannot create the RADIUS tables: ") + installer.errorText());
-        out_ << "RADIUS tables ready in \"" << target.dsn << "\" (" << installer.report().dbms << ").\n";
-
-        RawOdbcSession from, to;
-        from.connectDataSource(cur.radiusDs, cur.user, cur.password);
-        to.connectDataSource(target.dsn, target.user, target.password);
         DatabaseCopier copier;
         copier.onTable = [this](const DatabaseCopier::TableResult& r) {
             out_ << "  " << r.table << ": " << r.sourceRows << " rows, " << r.targetRows << " in the target\n";
@@ -89,8 +80,11 @@ int InstanceMove::run(const Target& target, const Options& options)
         };
         DatabaseCopier::Options copyOptions;
         copyOptions.merge = options.merge;
-        if (copier.copy(from, to, copyOptions) == DatabaseCopier::Outcome::RefusedTargetHasUsers) {
-            err_ << "qrsdb: data source \"" << target.dsn << "\" already holds " << DatabaseCopier::userCount(to)
+        qint64 users = 0;
+        if (copier.copyBetween({cur.radiusDs, cur.user, cur.password}, {target.dsn, target.user, target.password},
+                               copyOptions, &users)
+            == DatabaseCopier::Outcome::RefusedTargetHasUsers) {
+            err_ << "qrsdb: data source \"" << target.dsn << "\" already holds " << users
                  << " users; give --merge to add this instance's rows to them.\n"
                  << "Nothing was switched; the RADIUS database stays in \"" << cur.radiusDs << "\".\n";
             return 1;

@@ -5,6 +5,7 @@
 #include "DatabaseCopier.h"
 #include "InstanceMove.h"
 #include "SchemaInstaller.h"
+#include "TDataSourceDatabase.h"
 #include "TDictionaryImport.h"
 #include "THdbc.h"
 #include "THenv.h"
@@ -270,12 +271,6 @@ int QrsDbCommand::copy(const QStringList& args)
         if (!readPassword(fd, &fromPassword, &bad)) return usage(bad);
     }
     try {
-        SchemaInstaller installer;
-        if (!installer.installOnDataSource(toDsn, o.value("--to-user").value(0), toPassword))
-            throw RawOdbcError(QStringLiteral("cannot create the RADIUS tables in \"%1\": %2").arg(toDsn, installer.errorText()));
-        RawOdbcSession from, to;
-        from.connectDataSource(fromDsn, o.value("--from-user").value(0), fromPassword);
-        to.connectDataSource(toDsn, o.value("--to-user").value(0), toPassword);
         DatabaseCopier copier;
         copier.onTable = [this](const DatabaseCopier::TableResult& r) {
             out_ << r.table << ": " << r.sourceRows << " rows, " << r.targetRows << " in the target\n";
@@ -284,8 +279,11 @@ int QrsDbCommand::copy(const QStringList& args)
         DatabaseCopier::Options options;
         options.merge = o.contains("--merge");
         options.replace = o.contains("--replace");
-        if (copier.copy(from, to, options) == DatabaseCopier::Outcome::RefusedTargetHasUsers) {
-            err_ << "qrsdb: data source \"" << toDsn << "\" already holds " << DatabaseCopier::userCount(to)
+        qint64 users = 0;
+        if (copier.copyBetween({fromDsn, o.value("--from-user").value(0), fromPassword},
+                               {toDsn, o.value("--to-user").value(0), toPassword}, options, &users)
+            == DatabaseCopier::Outcome::RefusedTargetHasUsers) {
+            err_ << "qrsdb: data source \"" << toDsn << "\" already holds " << users
                  << " users; give --merge to add the rows it lacks, or --replace to copy over them.\n";
             return 1;
         }
@@ -352,20 +350,9 @@ int QrsDbCommand::showDatabase(const QStringList& args)
         err_ << "qrsdb: cannot read the RADIUS data source setting: " << e.what() << "\n";
         return 1;
     }
-    if (!UserDataSource::exists(dsn)) {
-        out_ << "RADIUS database: data source \"" << dsn << "\", which is not registered\n";
-        return 1;
-    }
-    const QString driver = UserDataSource::value(dsn, QStringLiteral("Driver"));
-    const QString server = UserDataSource::value(dsn, QStringLiteral("Servername"));
-    const QString database = UserDataSource::value(dsn, QStringLiteral("Database"));
-    out_ << "RADIUS database: data source \"" << dsn << "\", ";
-    if (server.isEmpty())
-        out_ << "file " << database << " (driver " << driver << ")\n";
-    else
-        out_ << "database " << database << " on " << server << " port "
-             << UserDataSource::value(dsn, QStringLiteral("Port")) << " (driver " << driver << ")\n";
-    return 0;
+    const TDataSourceDatabase db = TDataSourceDatabase::Of(dsn);
+    out_ << "RADIUS database: data source \"" << dsn << "\", " << db.Description() << "\n";
+    return db.Configured ? 0 : 1;
 }
 
 int QrsDbCommand::writeDefaults(const QStringList& args)
