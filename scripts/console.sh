@@ -11,7 +11,7 @@ build=${QRS_BUILD_DIR:-$root/build}
 mkdir -p "$build"
 buildlog="$build/console-build.log"
 if "$root/scripts/build.sh" --target qrsconsole authsvc acctsvc qrs-svcmgr qrssc qrsdb Helpdk32 >"$buildlog" 2>&1; then
-  echo "Build up to date (log: $buildlog)"
+  echo "Programs built and up to date (build log: $buildlog)"
 else
   cat "$buildlog" >&2
   echo "console.sh: the build failed (log: $buildlog)" >&2

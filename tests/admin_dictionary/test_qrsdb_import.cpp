@@ -2,30 +2,11 @@
 #include "ConfigValues.h"
 #include "DictionaryFixture.h"
 #include "TNewReg.h"
+#include "ToolRun.h"
 
-#include <QProcess>
 
 namespace {
-struct ToolRun {
-    int rc = -1;
-    QString out, err;
-};
-
-ToolRun qrsdb(const QStringList& args)
-{
-    QProcess p;
-    p.start(TestEnv::binDir() + "/qrsdb", args);
-    ToolRun r;
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.rc = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
+ToolRun qrsdb(const QStringList& args) { return ToolRun::of("qrsdb", args); }
 
 using QrsDbImport = DictionaryFixture;
 

@@ -5,11 +5,11 @@
 #include "SchemaTestSupport.h"
 #include "TNewReg.h"
 #include "TestEnv.h"
+#include "ToolRun.h"
 #include "UserDataSource.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
@@ -17,27 +17,7 @@
 #include <unistd.h>
 
 namespace {
-struct ToolRun {
-    int rc = -1;
-    QString out, err;
-};
-
-ToolRun qrsdb(const QStringList& args)
-{
-    QProcess p;
-    p.start(TestEnv::binDir() + "/qrsdb", args);
-    p.closeWriteChannel();
-    ToolRun r;
-    if (!p.waitForFinished(180000)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.rc = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
+ToolRun qrsdb(const QStringList& args) { return ToolRun::of("qrsdb", args); }
 
 std::string show(const ToolRun& r) { return (r.out + "\n" + r.err).toStdString(); }
 
@@ -241,13 +221,9 @@ TEST(RegisterDsn, WritesWhereTheProgramsThatNeedItLook)
         env.insert("HOME", dir + "/home");
         env.remove("ODBCINI");
         if (ownIni) env.insert("ODBCINI", dir + "/user.ini");
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.start(TestEnv::binDir() + "/qrsdb", {"register-dsn", "--dsn", "RADIUSAccess", "--driver", "SQLite3",
-                                               "--database", dir + "/mine.db"});
-        p.waitForFinished(60000);
-        return ToolRun{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-                       QString::fromUtf8(p.readAllStandardError())};
+        return ToolRun::of("qrsdb", {"register-dsn", "--dsn", "RADIUSAccess", "--driver", "SQLite3", "--database",
+                                     dir + "/mine.db"},
+                           env);
     };
     auto read = [](const QString& path) {
         QFile f(path);
