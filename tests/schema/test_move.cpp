@@ -252,3 +252,31 @@ TEST(RegisterDsn, WritesWhereTheProgramsThatNeedItLook)
         EXPECT_TRUE(read(dir + "/home/.odbc.ini").contains("Database=" + dir + "/mine.db")) << show(plain);
     }
 }
+
+// The target's connection is cut between two tables: the copy stops with the
+// driver's reason, and the users, which go last, are not in the target.
+TEST(DatabaseCopier, ATargetLostMidCopyStopsItBeforeTheUsers)
+{
+    const QString src = populatedInstance("CUTSRC");
+    const QString dst = installedDsn(TestDriver::PostgreSQL, "CUTDST");
+    const QString database = UserDataSource::value(dst, "Database");
+    RawOdbcSession from, to;
+    from.connectDataSource(src, QString(), QString());
+    to.connectDataSource(dst, QString(), QString());
+    DatabaseCopier copier;
+    copier.onTable = [&](const DatabaseCopier::TableResult& r) {
+        if (r.table == "NAS")
+            TestEnv::scalar(dst, "SELECT COUNT(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE datname = '"
+                                     + database + "' AND pid <> pg_backend_pid()");
+    };
+    try {
+        copier.copy(from, to, {});
+        FAIL() << "the copy went on after its connection was cut";
+    } catch (const RawOdbcError& e) {
+        EXPECT_TRUE(e.text.contains("ERRUSE2")) << e.text.toStdString();
+    }
+    EXPECT_EQ(copier.results().last().table, "NAS");
+    EXPECT_EQ(count(dst, "NAS"), "2");
+    EXPECT_EQ(count(dst, "ERRUSE2"), "0");
+    EXPECT_EQ(count(dst, "LOGONAME"), "0");
+}
