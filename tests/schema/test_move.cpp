@@ -112,8 +112,12 @@ TEST(MoveToPostgreSql, MovesEveryTableAndSwitchesTheSettingsOnce)
     EXPECT_TRUE(again.err.contains("already holds 3 users")) << show(again);
     EXPECT_EQ(setting(ConfigValues::RADIUSDS), src);
 
-    const ToolRun merged = qrsdb({"move-to-postgresql", "--dsn", made, "--merge", "--no-restart"});
+    // No service manager runs here, so no service can be running either.
+    QProcessEnvironment noManager = QProcessEnvironment::systemEnvironment();
+    noManager.insert("QRS_SVCMGR_SOCKET", TestEnv::workDir() + "/no-manager.sock");
+    const ToolRun merged = ToolRun::of("qrsdb", {"move-to-postgresql", "--dsn", made, "--merge"}, noManager);
     ASSERT_EQ(merged.rc, 0) << show(merged);
+    EXPECT_TRUE(merged.out.contains("the service manager is not running")) << show(merged);
     EXPECT_EQ(setting(ConfigValues::RADIUSDS), made);
     EXPECT_EQ(count(made, "LOGONAME"), "3");
     EXPECT_EQ(count(made, "ATTUSEDB"), "3");

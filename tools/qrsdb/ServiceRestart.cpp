@@ -80,6 +80,11 @@ bool ServiceRestart::restartRunning(QStringList* report)
     Handle manager;
     manager.h = ScmClient::openSCManager(QString(), QString(), Scm::ManagerConnect);
     if (!manager.h) {
+        // No manager answering: it runs the services, so none is running.
+        if (LastError::get() == SysErr::RpcServerUnavailable) {
+            *report << QStringLiteral("the service manager is not running; no service to restart");
+            return true;
+        }
         *report << failure(QStringLiteral("service manager"), QStringLiteral("OpenSCManager"));
         return false;
     }
