@@ -2,10 +2,12 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
 #include <odbcinst.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -136,6 +138,13 @@ UserDataSource::Outcome UserDataSource::ensure(const QString& name, const QList<
             SQLWritePrivateProfileString(section.constData(), nullptr, nullptr, kIni);
             return Outcome::Failed;
         }
+    }
+    if (scope == Scope::System) {
+        // The services read it under their own account; it holds no password.
+        const QByteArray ini =
+            QFile::encodeName(qEnvironmentVariable("ODBCSYSINI", QStringLiteral("/etc")) + QStringLiteral("/odbc.ini"));
+        struct stat st {};
+        if (::lstat(ini.constData(), &st) == 0 && S_ISREG(st.st_mode)) ::chmod(ini.constData(), 0644);
     }
     if (message) {
         *message = QStringLiteral("%1 data source \"%2\" registered for %3.")

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -247,9 +248,14 @@ TEST(RegisterDsn, WritesWhereTheProgramsThatNeedItLook)
         EXPECT_EQ(plain.rc, 3) << show(plain);
         EXPECT_EQ(read(dir + "/sys/odbc.ini").toUtf8(), elsewhere);
         QFile::remove(dir + "/sys/odbc.ini");
+        const mode_t mask = ::umask(077);  // as the set-up script runs it
         const ToolRun fresh = run(false);
+        ::umask(mask);
         EXPECT_EQ(fresh.rc, 0) << show(fresh);
         EXPECT_TRUE(read(dir + "/sys/odbc.ini").contains("Database=" + dir + "/mine.db")) << show(fresh);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(dir + "/sys/odbc.ini").constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0644u);  // the services' account reads it
         EXPECT_TRUE(read(dir + "/home/.odbc.ini").isEmpty());
     } else {
         EXPECT_EQ(plain.rc, 0) << show(plain);
