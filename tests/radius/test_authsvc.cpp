@@ -758,6 +758,8 @@ TEST_P(AuthService, ADatabaseErrorInTheServiceLogCarriesTheDriversDiagnostic)
                     .match(m.captured(1))
                     .hasMatch())
         << m.captured(1).toStdString();
+}
+
 TEST_P(AuthService, TokenInitializedInTheReaderAnswersTheChallenge)
 {
     // The console loads a random key into the token through the reader and
