@@ -250,6 +250,12 @@ TEST(RegisterDsn, WritesWhereTheProgramsThatNeedItLook)
         // The system source names another database: kept, and said so.
         EXPECT_EQ(plain.rc, 3) << show(plain);
         EXPECT_EQ(read(dir + "/sys/odbc.ini").toUtf8(), elsewhere);
+        // Its database gone, the system source is this one's now.
+        QFile::remove(dir + "/other.db");
+        const ToolRun repointed = run(false);
+        EXPECT_EQ(repointed.rc, 0) << show(repointed);
+        EXPECT_TRUE(repointed.out.contains("which no longer exists")) << show(repointed);
+        EXPECT_TRUE(read(dir + "/sys/odbc.ini").contains("Database=" + dir + "/mine.db")) << show(repointed);
         QFile::remove(dir + "/sys/odbc.ini");
         const mode_t mask = ::umask(077);  // as the set-up script runs it
         const ToolRun fresh = run(false);
