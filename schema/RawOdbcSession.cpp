@@ -156,3 +156,110 @@ QStringList RawOdbcSession::tableNames()
     }
     return names;
 }
+
+HSTMT RawOdbcSession::allocStmt()
+{
+    checkConnected();
+    HSTMT h = SQL_NULL_HSTMT;
+    if (!SQL_SUCCEEDED(SQLAllocStmt(dbc_, &h))) fail(QStringLiteral("Cannot allocate a statement"));
+    return h;
+}
+
+QList<RawOdbcSession::Column> RawOdbcSession::describe(const QString& sql)
+{
+    Stmt st;
+    st.h = allocStmt();
+    const QByteArray q = sql.toUtf8();
+    if (!SQL_SUCCEEDED(SQLPrepare(st.h, text(q), SDWORD(q.size())))) fail(sql.simplified(), st.h);
+    SWORD count = 0;
+    if (!SQL_SUCCEEDED(SQLNumResultCols(st.h, &count))) fail(sql.simplified(), st.h);
+    QList<Column> cols;
+    for (SWORD i = 1; i <= count; ++i) {
+        SQLCHAR name[256] = {0};
+        SWORD nameLen = 0, nullable = 0;
+        Column c;
+        if (!SQL_SUCCEEDED(SQLDescribeCol(st.h, UWORD(i), name, sizeof name, &nameLen, &c.sqlType, &c.size,
+                                          &c.digits, &nullable)))
+            fail(sql.simplified(), st.h);
+        c.name = QString::fromUtf8(reinterpret_cast<char*>(name));
+        cols << c;
+    }
+    return cols;
+}
+
+void RawOdbcSession::forEachRow(const QString& sql, const std::function<void(const Row&)>& row)
+{
+    Stmt st;
+    st.h = allocStmt();
+    const QByteArray q = sql.toUtf8();
+    if (!SQL_SUCCEEDED(SQLExecDirect(st.h, text(q), SDWORD(q.size())))) fail(sql.simplified(), st.h);
+    SWORD count = 0;
+    if (!SQL_SUCCEEDED(SQLNumResultCols(st.h, &count))) fail(sql.simplified(), st.h);
+    Row values(static_cast<size_t>(count));
+    QByteArray buf(4096, '\0');
+    for (;;) {
+        const RETCODE rc = SQLFetch(st.h);
+        if (rc == SQL_NO_DATA_FOUND) break;
+        if (!SQL_SUCCEEDED(rc)) fail(sql.simplified(), st.h);
+        for (SWORD i = 0; i < count; ++i) {
+            // A value longer than the buffer comes in pieces.
+            QByteArray value;
+            bool isNull = false;
+            for (;;) {
+                SQLLEN ind = 0;
+                const RETCODE g = SQLGetData(st.h, UWORD(i + 1), SQL_C_CHAR, buf.data(), buf.size(), &ind);
+                if (g == SQL_NO_DATA_FOUND) break;
+                if (!SQL_SUCCEEDED(g)) fail(sql.simplified(), st.h);
+                if (ind == SQL_NULL_DATA) {
+                    isNull = true;
+                    break;
+                }
+                const bool partial = ind == SQL_NO_TOTAL || ind >= buf.size();
+                value.append(buf.constData(), partial ? buf.size() - 1 : int(ind));
+                if (!partial) break;
+            }
+            values[size_t(i)] = isNull ? std::nullopt : std::optional<QByteArray>(value);
+        }
+        row(values);
+    }
+}
+
+std::unique_ptr<RawOdbcSession::Prepared> RawOdbcSession::prepare(const QString& sql, const QList<Column>& params)
+{
+    HSTMT h = allocStmt();
+    const QByteArray q = sql.toUtf8();
+    if (!SQL_SUCCEEDED(SQLPrepare(h, text(q), SDWORD(q.size())))) {
+        Stmt st;
+        st.h = h;
+        fail(sql.simplified(), h);
+    }
+    return std::unique_ptr<Prepared>(new Prepared(*this, h, sql, params));
+}
+
+RawOdbcSession::Prepared::Prepared(RawOdbcSession& session, HSTMT stmt, QString sql, QList<Column> params)
+    : session_(session), stmt_(stmt), sql_(std::move(sql)), params_(std::move(params))
+{
+}
+
+RawOdbcSession::Prepared::~Prepared() { SQLFreeStmt(stmt_, SQL_DROP); }
+
+SQLLEN RawOdbcSession::Prepared::execute(const Row& values)
+{
+    // The buffers live until SQLExecute has read them.
+    std::vector<SQLLEN> lengths(values.size());
+    for (size_t i = 0; i < values.size() && int(i) < params_.size(); ++i) {
+        const Column& c = params_.at(int(i));
+        const bool isNull = !values[i].has_value();
+        lengths[i] = isNull ? SQL_NULL_DATA : SQLLEN(values[i]->size());
+        char* data = isNull ? nullptr : const_cast<char*>(values[i]->constData());
+        const SQLULEN size = c.size > 0 ? c.size : SQLULEN(isNull ? 1 : qMax<qsizetype>(1, values[i]->size()));
+        if (!SQL_SUCCEEDED(SQLBindParameter(stmt_, UWORD(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR, c.sqlType, size,
+                                            c.digits, data, isNull ? 0 : lengths[i], &lengths[i])))
+            session_.fail(sql_.simplified(), stmt_);
+    }
+    const RETCODE rc = SQLExecute(stmt_);
+    if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA_FOUND) session_.fail(sql_.simplified(), stmt_);
+    SQLLEN changed = 0;
+    SQLRowCount(stmt_, &changed);
+    return changed;
+}

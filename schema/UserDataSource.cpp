@@ -9,9 +9,10 @@
 #include <QStringList>
 
 #include <odbcinst.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
-#include <sys/stat.h>
 
 namespace {
 const char* const kIni = "odbc.ini";
@@ -57,6 +58,22 @@ bool fileIsGone(const QString& path)
     return ::stat(QFile::encodeName(path).constData(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
+UWORD modeOf(UserDataSource::Scope scope)
+{
+    return scope == UserDataSource::Scope::System ? ODBC_SYSTEM_DSN : ODBC_USER_DSN;
+}
+
+bool listed(const QString& name, UWORD scopeMode)
+{
+    ConfigMode mode(scopeMode);
+    for (const QString& s : readList(nullptr))
+        if (s.compare(name, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+// Keys that tell which database a data source names.
+const char* const kWhereKeys[] = {"Database", "Servername", "Port"};
+
 QString samePathForm(const QString& p)
 {
     const QFileInfo fi(p);
@@ -65,27 +82,45 @@ QString samePathForm(const QString& p)
 }
 }  // namespace
 
-bool UserDataSource::exists(const QString& name)
+bool UserDataSource::exists(const QString& name) { return listed(name, ODBC_BOTH_DSN); }
+
+// Root's own odbc.ini is out of the services' reach; an ODBCINI root names
+// on purpose is still honoured.
+UserDataSource::Scope UserDataSource::defaultScope()
 {
-    ConfigMode mode(ODBC_BOTH_DSN);
-    for (const QString& s : readList(nullptr))
-        if (s.compare(name, Qt::CaseInsensitive) == 0) return true;
-    return false;
+    return ::geteuid() == 0 && !qEnvironmentVariableIsSet("ODBCINI") ? Scope::System : Scope::User;
+}
+
+bool UserDataSource::existsIn(const QString& name, Scope scope) { return listed(name, modeOf(scope)); }
+
+QString UserDataSource::valueIn(const QString& name, const QString& key, Scope scope)
+{
+    return TDataSourceConfig::Value(name, key, modeOf(scope));
 }
 
 QString UserDataSource::value(const QString& name, const QString& key) { return TDataSourceConfig::Value(name, key); }
 
 UserDataSource::Outcome UserDataSource::ensure(const QString& name, const QList<QPair<QString, QString>>& keys,
-                                               QString* message)
+                                               QString* message, Scope scope)
 {
     QString wantedDb;
     for (const auto& kv : keys)
         if (kv.first.compare(QLatin1String("Database"), Qt::CaseInsensitive) == 0) wantedDb = kv.second;
 
     QString replaced;
-    if (exists(name)) {
-        const QString current = value(name, QStringLiteral("Database"));
-        if (!wantedDb.isEmpty() && !current.isEmpty() && samePathForm(current) == samePathForm(wantedDb)) {
+    if (existsIn(name, scope)) {
+        const QString current = valueIn(name, QStringLiteral("Database"), scope);
+        bool same = !wantedDb.isEmpty() && !current.isEmpty();
+        for (const char* where : kWhereKeys) {
+            for (const auto& kv : keys) {
+                if (!same || kv.first.compare(QLatin1String(where), Qt::CaseInsensitive) != 0) continue;
+                const QString now = valueIn(name, kv.first, scope);
+                same = kv.first.compare(QLatin1String("Database"), Qt::CaseInsensitive) == 0
+                           ? samePathForm(now) == samePathForm(kv.second) || now == kv.second
+                           : now == kv.second;
+            }
+        }
+        if (same) {
             if (message) *message = QStringLiteral("Data source \"%1\" is already set up.").arg(name);
             return Outcome::AlreadyPresent;
         }
@@ -101,8 +136,10 @@ UserDataSource::Outcome UserDataSource::ensure(const QString& name, const QList<
         }
         replaced = current;
     }
+    // A user data source shadows a system one of the same name for this user.
+    const bool shadows = scope == Scope::User && existsIn(name, Scope::System);
 
-    ConfigMode mode(ODBC_USER_DSN);
+    ConfigMode mode(modeOf(scope));
     const QByteArray section = name.toUtf8();
     // Nothing of the old section's keys is kept.
     if (!replaced.isEmpty()) SQLWritePrivateProfileString(section.constData(), nullptr, nullptr, kIni);
@@ -116,10 +153,24 @@ UserDataSource::Outcome UserDataSource::ensure(const QString& name, const QList<
             return Outcome::Failed;
         }
     }
-    if (message)
-        *message = replaced.isEmpty()
-                       ? QStringLiteral("Data source \"%1\" registered for %2.").arg(name, wantedDb)
-                       : QStringLiteral("Data source \"%1\" pointed to %2, which no longer exists; it now points to %3.")
-                             .arg(name, replaced, wantedDb);
+    if (scope == Scope::System) {
+        // The services read it under their own account; it holds no password.
+        const QByteArray ini =
+            QFile::encodeName(qEnvironmentVariable("ODBCSYSINI", QStringLiteral("/etc")) + QStringLiteral("/odbc.ini"));
+        struct stat st {};
+        if (::lstat(ini.constData(), &st) == 0 && S_ISREG(st.st_mode)) ::chmod(ini.constData(), 0644);
+    }
+    if (message) {
+        if (!replaced.isEmpty()) {
+            *message = QStringLiteral("Data source \"%1\" pointed to %2, which no longer exists; it now points to %3.")
+                           .arg(name, replaced, wantedDb);
+        } else {
+            *message = QStringLiteral("%1 data source \"%2\" registered for %3.")
+                           .arg(scope == Scope::System ? QStringLiteral("System") : QStringLiteral("User"), name,
+                                wantedDb);
+        }
+        if (shadows)
+            *message += QStringLiteral(" It takes the place of the system data source of that name for this user.");
+    }
     return replaced.isEmpty() ? Outcome::Added : Outcome::Repointed;
 }

@@ -1,8 +1,10 @@
 #pragma once
-// Registers a unixODBC user data source without disturbing the ones the user
-// already has: the section is only written when no data source of that name
-// exists (user or system); one that exists is left exactly as it is, unless
-// the database file it names is gone (its instance was removed).
+// Registers a unixODBC data source without disturbing the ones already there:
+// the section is only written when the odbc.ini it goes to has no data source
+// of that name; one that exists is left exactly as it is, unless the database
+// file it names is gone (its instance was removed). Root writes a system data
+// source, which the services' own account reads too; anybody else a user data
+// source, which takes precedence over a system one of the same name.
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -17,10 +19,17 @@ public:
         Failed,
     };
 
-    // keys are written in the given order; "Database" identifies where it points.
-    static Outcome ensure(const QString& name, const QList<QPair<QString, QString>>& keys, QString* message);
+    enum class Scope { User, System };
+    static Scope defaultScope();  // System for root (unless ODBCINI is set), else User
+
+    // keys are written in the given order; "Database" (with "Servername" and
+    // "Port" when given) identifies where it points.
+    static Outcome ensure(const QString& name, const QList<QPair<QString, QString>>& keys, QString* message,
+                          Scope scope = defaultScope());
 
     // A key of an existing data source (user first, then system); empty when absent.
     static QString value(const QString& name, const QString& key);
     static bool exists(const QString& name);
+    static bool existsIn(const QString& name, Scope scope);
+    static QString valueIn(const QString& name, const QString& key, Scope scope);
 };

@@ -6,10 +6,22 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QRS_BUILD_DIR:-$root/build}
 "$root/scripts/install-deps.sh"
 # The console and what it starts; the test suite is the other command's.
-"$root/scripts/build.sh" --target qrsconsole authsvc acctsvc qrs-svcmgr qrssc qrsdb Helpdk32
+# The build's own lines go to a log, shown only when it fails, so what the
+# set-up says below stays readable.
+mkdir -p "$build"
+buildlog="$build/console-build.log"
+if "$root/scripts/build.sh" --target qrsconsole authsvc acctsvc qrs-svcmgr qrssc qrsdb Helpdk32 >"$buildlog" 2>&1; then
+  echo "Programs built and up to date (build log: $buildlog)"
+else
+  cat "$buildlog" >&2
+  echo "console.sh: the build failed (log: $buildlog)" >&2
+  exit 1
+fi
 if [ -x "$root/scripts/setup-instance.sh" ]; then
   "$root/scripts/setup-instance.sh" "$build/bin"
 fi
+# Which database the console and the services use, as the settings say.
+"$build/bin/qrsdb" show-database || true
 # The service manager the console and the services talk to; started once and
 # left running.
 if [ -x "$root/scripts/start-svcmgr.sh" ]; then

@@ -108,10 +108,12 @@ if [ -n "$account" ] && [ -z "${ODBCINI:-}" ]; then
   # it is a system data source (it names only the driver and the file).
   sysini="${ODBCSYSINI:-/etc}/odbc.ini"
   [ -L "$sysini" ] && { echo "setup-instance: $sysini is a link; refusing it" >&2; exit 1; }
-  ODBCINI="$sysini" "$qrsdb" register-dsn --dsn "$DSN_NAME" --driver "$driver" --database "$db" "${opts[@]}"
+  ODBCINI="$sysini" "$qrsdb" register-dsn --dsn "$DSN_NAME" --driver "$driver" --database "$db" "${opts[@]}" \
+    || [ $? = 3 ]
   chmod 644 -- "$sysini"
 else
-  "$qrsdb" register-dsn --dsn "$DSN_NAME" --driver "$driver" --database "$db" "${opts[@]}"
+  # 3: a data source of that name names another database and was kept.
+  "$qrsdb" register-dsn --dsn "$DSN_NAME" --driver "$driver" --database "$db" "${opts[@]}" || [ $? = 3 ]
 fi
 
 "$qrsdb" write-defaults --dir "$inst"

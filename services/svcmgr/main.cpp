@@ -28,7 +28,11 @@ void usage()
         "Usage: qrs-svcmgr [--check | --help]\n"
         "Runs the service manager of the instance in the foreground until SIGTERM or SIGINT.\n"
         "  --check  exit 0 when a manager answers on the socket, 1 otherwise\n"
-        "Socket: $QRS_SVCMGR_SOCKET, or <instance>/svcmgr.sock (instance: $QRS_INSTANCE_DIR).\n");
+        "Socket: $QRS_SVCMGR_SOCKET; else, for root without $QRS_INSTANCE_DIR,\n"
+        "  /run/quillmarsh-radius/svcmgr.sock; else <instance>/svcmgr.sock (instance:\n"
+        "  $QRS_INSTANCE_DIR, or ~/.local/share/quillmarsh-radius).\n"
+        "Stop a service with: qrssc stop \"RADIUS Authentication\" (or \"RADIUS Accounting\").\n"
+        "Stop the manager with SIGTERM (kill -TERM PID); it stops the running services first.\n");
 }
 }  // namespace
 

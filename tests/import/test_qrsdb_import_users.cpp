@@ -2,11 +2,16 @@
 // settings of the authentication service key.
 #include "ConfigValues.h"
 #include "ImportFixture.h"
-#include "QrsDbTool.h"
 #include "StoredForm.h"
 #include "TNewReg.h"
+#include "ToolRun.h"
 
 namespace {
+ToolRun runQrsDb(const QStringList& args, const QByteArray& input = QByteArray())
+{
+    return ToolRun::of("qrsdb", args, QProcessEnvironment::systemEnvironment(), input);
+}
+
 class QrsDbImportUsers : public ImportFixture {
 protected:
     void SetUp() override

@@ -97,6 +97,15 @@ QString AuthServiceFixture::databaseFile() const
     return mgr.instanceDir() + QStringLiteral("/radius.db");
 }
 
+void AuthServiceFixture::shareServer()
+{
+    // The run's server listens in a folder of its own; the services' group may enter it.
+    struct stat dir {};
+    if (::stat(QFile::encodeName(mgr.instanceDir()).constData(), &dir) != 0) return;
+    const QByteArray sockets = QFile::encodeName(TestEnv::pgSocketDir());
+    if (::chown(sockets.constData(), uid_t(-1), dir.st_gid) == 0) ::chmod(sockets.constData(), 0750);
+}
+
 void AuthServiceFixture::shareDatabase()
 {
     // The test's own connection closes, so SQLite's side files go with it;
@@ -111,9 +120,7 @@ void AuthServiceFixture::shareDatabase()
     // The driver manager opens the data source file for writing even to read it.
     share(qEnvironmentVariable("ODBCINI"));
     if (GetParam() != TestDriver::SQLite) {
-        // The run's server listens in a folder of its own; the services' group may enter it.
-        const QByteArray sockets = QFile::encodeName(TestEnv::pgSocketDir());
-        if (::chown(sockets.constData(), uid_t(-1), dir.st_gid) == 0) ::chmod(sockets.constData(), 0750);
+        shareServer();
         return;
     }
     const QDir instance(mgr.instanceDir());

@@ -54,6 +54,7 @@ protected:
     QString endDebugRun();
     QString databaseFile() const;
     void shareDatabase();
+    void shareServer();  // the PostgreSQL server's socket folder, to the services' group
     void stopService();
 
     void sql(const QString& statement, const QVariantList& params = {});

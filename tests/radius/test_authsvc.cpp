@@ -805,6 +805,31 @@ TEST_P(AuthService, TokenInitializedInTheReaderAnswersTheChallenge)
     EXPECT_EQ(r.reply, "Access-Accept") << show(r);
 }
 
+// The instance moved to PostgreSQL with one command while the service runs:
+// the service is restarted and answers from the new database.
+TEST_P(AuthService, AfterTheMoveToPostgreSqlTheSameUsersAreAccepted)
+{
+    if (GetParam() != TestDriver::SQLite) GTEST_SKIP() << "the move starts from the embedded database";
+    addUser("alice", {{2, "wonder land", 1}});
+    ASSERT_NO_FATAL_FAILURE(startService());
+    ASSERT_EQ(radclient({"User-Name = alice", "User-Password = \"wonder land\""}).reply, "Access-Accept");
+
+    static int serial = 0;
+    const QString target = TestEnv::makeDsn(TestDriver::PostgreSQL, QStringLiteral("MOVED%1").arg(++serial));
+    shareServer();
+    const ProcResult moved = mgr.run(QStringLiteral("qrsdb"), {"move-to-postgresql", "--dsn", target});
+    ASSERT_EQ(moved.exitCode, 0) << (moved.out + moved.err).toStdString();
+    EXPECT_TRUE(moved.out.contains("RADIUS Authentication: restarted")) << moved.out.toStdString();
+    ASSERT_TRUE(mgr.waitForState(QStringLiteral("RADIUS Authentication"), Scm::Running)) << serviceLog().toStdString();
+    EXPECT_EQ(TestEnv::scalar(target, "SELECT COUNT(*) FROM ATTUSEDB WHERE LOGONNAME = 'alice'"), "1");
+
+    // Gone from the old database: the answer can only come from the new one.
+    sql("DELETE FROM ATTUSEDB WHERE LOGONNAME = ?", {QString("alice")});
+    const RadclientResult r = radclient({"User-Name = alice", "User-Password = \"wonder land\""});
+    EXPECT_EQ(r.reply, "Access-Accept") << show(r) << serviceLog().toStdString();
+    EXPECT_EQ(radclient({"User-Name = alice", "User-Password = \"wonder lan\""}).reply, "Access-Reject");
+}
+
 QRS_BOTH_DRIVERS(AuthService);
 
 // A database server of its own, so stopping it disturbs no other test.

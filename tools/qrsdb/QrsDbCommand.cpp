@@ -2,8 +2,11 @@
 
 #include "InstanceDir.h"
 #include "ConfigValues.h"
+#include "DatabaseCopier.h"
+#include "InstanceMove.h"
 #include "SchemaInstaller.h"
 #include "TConversionLog.h"
+#include "TDataSourceDatabase.h"
 #include "TDictionaryImport.h"
 #include "TImportDatabase.h"
 #include "THdbc.h"
@@ -14,8 +17,12 @@
 
 #include <QMap>
 
+#include <odbcinst.h>
+
 #include <cerrno>
 #include <unistd.h>
+
+#define DEFAULT_PG_DSN "RADIUSPostgreSQL"
 
 namespace {
 // Options of one sub-command: "--name value" pairs; repeated names accumulate.
@@ -90,6 +97,16 @@ const char* const kUsage =
     "  qrsdb create --dsn NAME [--user USER] [--password-stdin | --password-fd N]\n"
     "  qrsdb create --connect CONNECTION-STRING [--password-stdin | --password-fd N]\n"
     "  qrsdb register-dsn --dsn NAME --driver LIBRARY --database FILE [--option KEY=VALUE]...\n"
+    "  qrsdb register-dsn --dsn NAME --driver LIBRARY --server HOST [--port PORT] --database NAME\n"
+    "                     [--option KEY=VALUE]...\n"
+    "  qrsdb copy --from-dsn A --to-dsn B [--from-user U] [--from-password-fd N]\n"
+    "             [--to-user U] [--password-stdin | --password-fd N] [--merge | --replace]\n"
+    "  qrsdb move-to-postgresql --host HOST [--port PORT] --database NAME --user USER\n"
+    "             [--password-stdin | --password-fd N] [--name DSN] [--driver LIBRARY]\n"
+    "             [--merge] [--dry-run] [--no-restart]\n"
+    "  qrsdb move-to-postgresql --dsn NAME [--user USER] [--password-stdin | --password-fd N]\n"
+    "             [--merge] [--dry-run] [--no-restart]\n"
+    "  qrsdb show-database      (the RADIUS database the settings name)\n"
     "  qrsdb write-defaults --dir DIRECTORY\n"
     "  qrsdb instance-dir [--ensure]\n"
     "  qrsdb import-dictionary FILE [--dsn NAME]\n"
@@ -97,7 +114,23 @@ const char* const kUsage =
     "import-users writes the lines in error to the conversion log; --dsn names the\n"
     "data source of both the logon names and the attributes. The database encryption password\n"
     "always comes from the settings, so passwords are stored as the services read them.\n"
-    "The password is read from standard input or descriptor N (one line), or taken from\n"
+    "register-dsn writes a system data source when run as root (the services read it\n"
+    "under their own account), otherwise the user's own one, which takes precedence\n"
+    "over a system data source of the same name. A data source of that name that\n"
+    "names another database is left unchanged and the exit status is 3.\n"
+    "  --database FILE        SQLite: the database file\n"
+    "  --server HOST          PostgreSQL: host name, address or unix socket directory\n"
+    "  --port PORT            PostgreSQL: TCP port (default 5432)\n"
+    "  --database NAME        PostgreSQL: the database on that server\n"
+    "copy copies every table of one RADIUS database into another (tables made when\n"
+    "missing), one transaction per table, checking the row counts. It refuses a target\n"
+    "that holds users unless --merge (add only the rows it lacks) or --replace.\n"
+    "move-to-postgresql registers data source DSN (default " DEFAULT_PG_DSN ") for the\n"
+    "PostgreSQL database, or takes the one named by --dsn, installs the tables, copies\n"
+    "the instance's database into it, points the console's and the services' settings\n"
+    "(NameDS, RADIUSDS and their user name and password) at it and restarts the running\n"
+    "RADIUS services. On any failure before that nothing is switched.\n"
+    "Passwords are read from standard input or descriptor N (one line), or taken from\n"
     "the environment variable QRSDB_PASSWORD; never from the command line.\n";
 }  // namespace
 
@@ -117,6 +150,9 @@ int QrsDbCommand::run(const QStringList& args)
     int rc = 2;
     if (cmd == QLatin1String("create")) rc = create(rest);
     else if (cmd == QLatin1String("register-dsn")) rc = registerDsn(rest);
+    else if (cmd == QLatin1String("copy")) rc = copy(rest);
+    else if (cmd == QLatin1String("move-to-postgresql")) rc = moveToPostgreSql(rest);
+    else if (cmd == QLatin1String("show-database")) rc = showDatabase(rest);
     else if (cmd == QLatin1String("write-defaults")) rc = writeDefaults(rest);
     else if (cmd == QLatin1String("instance-dir")) rc = instanceDir(rest);
     else if (cmd == QLatin1String("import-dictionary")) rc = importDictionary(rest);
@@ -189,15 +225,21 @@ int QrsDbCommand::registerDsn(const QStringList& args)
 {
     QMap<QString, QStringList> o;
     QString bad;
-    if (!parseOptions(args, {"--dsn", "--driver", "--database", "--option"}, {}, &o, &bad)) return usage(bad);
+    if (!parseOptions(args, {"--dsn", "--driver", "--database", "--server", "--port", "--option"}, {}, &o, &bad))
+        return usage(bad);
     for (const char* need : {"--dsn", "--driver", "--database"})
         if (!o.contains(need)) return usage(QStringLiteral("register-dsn needs %1").arg(need));
+    if (o.contains("--port") && !o.contains("--server")) return usage(QStringLiteral("--port goes with --server"));
 
     QList<QPair<QString, QString>> keys = {
         {"Description", "Quillmarsh RADIUS database"},
         {"Driver", o.value("--driver").last()},
-        {"Database", o.value("--database").last()},
     };
+    if (o.contains("--server")) {
+        keys.append({"Servername", o.value("--server").last()});
+        keys.append({"Port", o.value("--port").value(0, QStringLiteral("5432"))});
+    }
+    keys.append({"Database", o.value("--database").last()});
     for (const QString& kv : o.value("--option")) {
         const int eq = kv.indexOf(QLatin1Char('='));
         if (eq <= 0) return usage(QStringLiteral("--option needs KEY=VALUE, not \"%1\"").arg(kv));
@@ -205,17 +247,122 @@ int QrsDbCommand::registerDsn(const QStringList& args)
     }
     QString message;
     const auto outcome = UserDataSource::ensure(o.value("--dsn").last(), keys, &message);
-    if (outcome == UserDataSource::Outcome::Failed) {
-        err_ << "qrsdb: " << message << "\n";
+    switch (outcome) {
+    case UserDataSource::Outcome::Added:
+    case UserDataSource::Outcome::Repointed:
+    case UserDataSource::Outcome::AlreadyPresent: out_ << message << "\n"; return 0;
+    // What was asked for is not what the data source names: not a success,
+    // and the programs of this instance will not use its database.
+    case UserDataSource::Outcome::PointsElsewhere: err_ << "qrsdb: warning: " << message << "\n"; return 3;
+    case UserDataSource::Outcome::Failed: break;
+    }
+    err_ << "qrsdb: " << message << "\n";
+    return 1;
+}
+
+int QrsDbCommand::copy(const QStringList& args)
+{
+    QMap<QString, QStringList> o;
+    QString bad;
+    if (!parseOptions(args, {"--from-dsn", "--to-dsn", "--from-user", "--to-user", "--from-password-fd", "--password-fd"},
+                      {"--password-stdin", "--merge", "--replace"}, &o, &bad))
+        return usage(bad);
+    if (!o.contains("--from-dsn") || !o.contains("--to-dsn")) return usage(QStringLiteral("copy needs --from-dsn and --to-dsn"));
+    if (o.contains("--merge") && o.contains("--replace")) return usage(QStringLiteral("give --merge or --replace, not both"));
+    const QString fromDsn = o.value("--from-dsn").last(), toDsn = o.value("--to-dsn").last();
+    if (fromDsn.compare(toDsn, Qt::CaseInsensitive) == 0) return usage(QStringLiteral("copy needs two different data sources"));
+    QString toPassword, fromPassword;
+    bool given = false;
+    if (!passwordOption(o, &toPassword, &given, &bad)) return usage(bad);
+    if (o.contains("--from-password-fd")) {
+        bool ok = false;
+        const int fd = o.value("--from-password-fd").last().toInt(&ok);
+        if (!ok || fd < 0) return usage(QStringLiteral("--from-password-fd needs a descriptor number"));
+        if (!readPassword(fd, &fromPassword, &bad)) return usage(bad);
+    }
+    try {
+        DatabaseCopier copier;
+        copier.onTable = [this](const DatabaseCopier::TableResult& r) {
+            out_ << r.table << ": " << r.sourceRows << " rows, " << r.targetRows << " in the target\n";
+            out_.flush();
+        };
+        DatabaseCopier::Options options;
+        options.merge = o.contains("--merge");
+        options.replace = o.contains("--replace");
+        qint64 users = 0;
+        if (copier.copyBetween({fromDsn, o.value("--from-user").value(0), fromPassword},
+                               {toDsn, o.value("--to-user").value(0), toPassword}, options, &users)
+            == DatabaseCopier::Outcome::RefusedTargetHasUsers) {
+            err_ << "qrsdb: data source \"" << toDsn << "\" already holds " << users
+                 << " users; give --merge to add the rows it lacks, or --replace to copy over them.\n";
+            return 1;
+        }
+        if (!copier.skippedNote().isEmpty()) out_ << "not in the source: " << copier.skippedNote() << "\n";
+    } catch (const RawOdbcError& e) {
+        err_ << "qrsdb: " << e.text << "\n";
         return 1;
     }
-    // Not an error, but the programs of this instance will not use its database.
-    if (outcome == UserDataSource::Outcome::PointsElsewhere) {
-        err_ << "qrsdb: warning: " << message << "\n";
-        return 0;
-    }
-    out_ << message << "\n";
     return 0;
+}
+
+int QrsDbCommand::moveToPostgreSql(const QStringList& args)
+{
+    QMap<QString, QStringList> o;
+    QString bad;
+    if (!parseOptions(args, {"--host", "--port", "--database", "--user", "--dsn", "--name", "--driver", "--password-fd"},
+                      {"--password-stdin", "--merge", "--dry-run", "--no-restart"}, &o, &bad))
+        return usage(bad);
+    const bool byDsn = o.contains("--dsn");
+    if (byDsn && (o.contains("--host") || o.contains("--port") || o.contains("--database") || o.contains("--name")))
+        return usage(QStringLiteral("--dsn names a data source made by hand; leave out --host, --port, --database and --name"));
+    if (!byDsn && (!o.contains("--host") || !o.contains("--database") || !o.contains("--user")))
+        return usage(QStringLiteral("move-to-postgresql needs --host, --database and --user, or --dsn"));
+    InstanceMove::Target target;
+    bool given = false;
+    if (!passwordOption(o, &target.password, &given, &bad)) return usage(bad);
+    target.user = o.value("--user").value(0);
+    if (byDsn) {
+        target.dsn = o.value("--dsn").last();
+    } else {
+        target.dsn = o.value("--name").value(0, QStringLiteral(DEFAULT_PG_DSN));
+        QString driver = o.value("--driver").value(0);
+        if (driver.isEmpty()) {
+            // The PostgreSQL driver as the driver manager knows it, by its library path.
+            QByteArray buf(1024, '\0');
+            const int n = SQLGetPrivateProfileString("PostgreSQL", "Driver", "", buf.data(), buf.size(), "odbcinst.ini");
+            driver = n > 0 ? QString::fromUtf8(buf.constData()) : QString();
+            if (driver.isEmpty()) {
+                err_ << "qrsdb: no PostgreSQL ODBC driver is registered (odbcinst.ini section [PostgreSQL]); "
+                        "install odbc-postgresql or give --driver LIBRARY\n";
+                return 1;
+            }
+        }
+        target.dsnKeys = {{"Description", "Quillmarsh RADIUS database"},
+                          {"Driver", driver},
+                          {"Servername", o.value("--host").last()},
+                          {"Port", o.value("--port").value(0, QStringLiteral("5432"))},
+                          {"Database", o.value("--database").last()}};
+    }
+    InstanceMove::Options options;
+    options.merge = o.contains("--merge");
+    options.dryRun = o.contains("--dry-run");
+    options.restartServices = !o.contains("--no-restart");
+    return InstanceMove(out_, err_).run(target, options);
+}
+
+int QrsDbCommand::showDatabase(const QStringList& args)
+{
+    if (!args.isEmpty()) return usage(QStringLiteral("show-database takes no arguments"));
+    QString dsn;
+    try {
+        dsn = TNewReg(ConfigFamily::AuthService).ReadString(ConfigValues::RADIUSDS);
+    } catch (const std::exception& e) {
+        err_ << "qrsdb: cannot read the RADIUS data source setting: " << e.what() << "\n";
+        return 1;
+    }
+    const TDataSourceDatabase db = TDataSourceDatabase::Of(dsn);
+    out_ << "RADIUS database: data source \"" << dsn << "\", " << db.Description() << "\n";
+    return db.Configured ? 0 : 1;
 }
 
 int QrsDbCommand::writeDefaults(const QStringList& args)

@@ -4,11 +4,11 @@
 
 #include <odbcinst.h>
 
-QString TDataSourceConfig::Value(const QString& dataSource, const QString& key)
+QString TDataSourceConfig::Value(const QString& dataSource, const QString& key, unsigned short configMode)
 {
     UWORD saved = ODBC_BOTH_DSN;
     SQLGetConfigMode(&saved);
-    SQLSetConfigMode(ODBC_BOTH_DSN);
+    SQLSetConfigMode(configMode);
     QByteArray buf(4096, '\0');
     const int n = SQLGetPrivateProfileString(dataSource.toUtf8().constData(), key.toUtf8().constData(), "",
                                              buf.data(), buf.size(), "odbc.ini");

@@ -1,17 +1,19 @@
-#include "QrsDbTool.h"
+#include "ToolRun.h"
 
 #include "TestEnv.h"
 
 #include <QProcess>
 
-ToolRun runQrsDb(const QStringList& args, const QByteArray& input)
+ToolRun ToolRun::of(const QString& program, const QStringList& args, const QProcessEnvironment& env,
+                    const QByteArray& input)
 {
     QProcess p;
-    p.start(TestEnv::binDir() + "/qrsdb", args);
+    p.setProcessEnvironment(env);
+    p.start(TestEnv::binDir() + "/" + program, args);
     p.write(input);
     p.closeWriteChannel();
     ToolRun r;
-    if (!p.waitForFinished(120000)) {
+    if (!p.waitForFinished(180000)) {
         p.kill();
         p.waitForFinished();
         return r;
