@@ -56,7 +56,7 @@ struct TableTransaction {
 QStringList DatabaseCopier::tables()
 {
     return {"VENDOR",  "ATTDB",  "ATTVALUE", "OLDATTDB", "ATTGRP", "ATTGRPDT", "NAS",     "ERRUSE2",
-            "REQLOG",  "ACCLOG", "CHALLOG2", "SSTIME",   "ACLOSEDB", "ATTUSEDB", "LOGONAME"};
+            "REQLOG",  "ACCLOG", "CHALLOG2", "SSTIME",   "ACLOSEDB", "ACCTOPEN", "ATTUSEDB", "LOGONAME"};
 }
 
 DatabaseCopier::Outcome DatabaseCopier::copyBetween(const Endpoint& from, const Endpoint& to, const Options& options,
