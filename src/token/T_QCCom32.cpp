@@ -51,13 +51,18 @@ bool T_QCCom32::Open()
             Dialogs::Warning, Dialogs::AbortRetry);
         if (answer != Dialogs::Retry) return false;
     }
+    applyLineSettings();
+    return Opened();
+}
+
+void T_QCCom32::applyLineSettings()
+{
     QString error;
     if (!m_line->configure(m_baud, &error)) {
         // Not reported to the caller; the reader then answers at the wrong speed.
         m_lastError = error;
         qCWarning(lcSerial).noquote() << ComPortMap::portName(m_port) << "line settings not applied:" << LogText::printable(error);
     }
-    return Opened();
 }
 
 void T_QCCom32::Close()
@@ -157,7 +162,9 @@ void T_QCCom32::setBaud(int baud)
 {
     if (baud == m_baud) return;
     m_baud = baud;
-    reopen();
+    // The open line takes the new speed as it is: reopening a port shared over
+    // the network could find the server still holding the old connection.
+    if (Opened()) applyLineSettings();
 }
 
 void T_QCCom32::setPort(int port)

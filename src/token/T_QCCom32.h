@@ -59,6 +59,7 @@ public:
 private:
     void TimerExpired();
     void setModemLine(SerialLine::ModemLine line, bool on);
+    void applyLineSettings();
     void reopen();
 
     std::unique_ptr<SerialLine> m_line;

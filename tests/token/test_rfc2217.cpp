@@ -50,7 +50,7 @@ TEST(Rfc2217, SpeedChangesAndDataReachTheFarSide)
     throughServer(com, server);
     ASSERT_TRUE(com.Open()) << com.LastError().toStdString();
     EXPECT_EQ(farSpeed(pty.master()), speed_t(B2400));
-    com.setBaud(9600);  // reopens with the new speed
+    com.setBaud(9600);  // the open line takes the new speed
     ASSERT_TRUE(com.Opened()) << com.LastError().toStdString();
     EXPECT_EQ(farSpeed(pty.master()), speed_t(B9600));
 

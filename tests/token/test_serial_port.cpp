@@ -183,7 +183,7 @@ TEST_F(SerialPort, PurgeDropsWhatCameInButNotWhatWasWritten)
 
 TEST_F(SerialPort, LineIsRawAtTheSetSpeedWithoutFlowControl)
 {
-    com.setBaud(2400);  // reopens
+    com.setBaud(2400);  // the open line takes it
     termios t{};
     ASSERT_EQ(tcgetattr(com.CommHandle(), &t), 0);
     EXPECT_EQ(cfgetospeed(&t), speed_t(B2400));
