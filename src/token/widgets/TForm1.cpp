@@ -309,7 +309,7 @@ void TForm1::mnuCommPortClick()
 {
     QCCom->PickPort();
     if (QCCom->Opened()) return;
-    // Left open by the spec; a port that opens now makes the window usable.
+    // A port that opens now makes the window usable again.
     if (openPort()) InitButton->setEnabled(!m_running);
 }
 
