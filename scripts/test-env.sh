@@ -5,7 +5,10 @@
 #   DIR/pg-dir                names the throwaway PostgreSQL cluster on a unix socket; the
 #                             cluster itself lives in a mktemp folder under /tmp, where the
 #                             postgres account can reach it and the socket path stays short;
-#                             stop removes it, so the databases the tests make never pile up
+#                             stop removes it, so the databases the tests make never pile up;
+#                             under root its socket folder is open to the group qrs-pg-clients
+#                             alone, which every test's service account joins (TestAccount), so
+#                             test programs running at once never take the folder from each other
 # test-env.sh start DIR | stop DIR
 set -euo pipefail
 cmd=${1:?start|stop}
@@ -33,6 +36,11 @@ start)
   [ -n "$pgdir" ] || pgdir=$(mktemp -d /tmp/qrs-pg.XXXXXXXXXX)
   echo "$pgdir" > "$dir/pg-dir"
   "$here/pg-cluster.sh" start "$pgdir" >/dev/null
+  if [ "$(id -u)" = 0 ]; then
+    getent group qrs-pg-clients >/dev/null || groupadd --system qrs-pg-clients
+    chgrp -h qrs-pg-clients -- "$pgdir"
+    chmod 0750 -- "$pgdir"
+  fi
   echo "test environment ready in $dir"
   ;;
 stop)

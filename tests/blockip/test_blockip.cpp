@@ -454,7 +454,7 @@ TEST_P(BlockIPService, SavedPortThreadsAndBlockedAddressReachTheRestartedService
     EXPECT_TRUE(serviceLog().contains(QStringLiteral("started on UDP port %1 with 3 thread(s)").arg(newPort)))
         << serviceLog().toStdString();
     port = newPort;
-    EXPECT_EQ(radclient(request).reply, "");  // blocked: no answer at all
+    EXPECT_EQ(radclient(request, Secret, "auth", SilenceWait).reply, "");  // blocked: no answer at all
 
     f.ListBox1->setCurrentRow(0);
     f.DeleteButton->click();

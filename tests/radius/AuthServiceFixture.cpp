@@ -97,15 +97,6 @@ QString AuthServiceFixture::databaseFile() const
     return mgr.instanceDir() + QStringLiteral("/radius.db");
 }
 
-void AuthServiceFixture::shareServer()
-{
-    // The run's server listens in a folder of its own; the services' group may enter it.
-    struct stat dir {};
-    if (::stat(QFile::encodeName(mgr.instanceDir()).constData(), &dir) != 0) return;
-    const QByteArray sockets = QFile::encodeName(TestEnv::pgSocketDir());
-    if (::chown(sockets.constData(), uid_t(-1), dir.st_gid) == 0) ::chmod(sockets.constData(), 0750);
-}
-
 void AuthServiceFixture::shareDatabase()
 {
     // The test's own connection closes, so SQLite's side files go with it;
@@ -119,10 +110,8 @@ void AuthServiceFixture::shareDatabase()
     };
     // The driver manager opens the data source file for writing even to read it.
     share(qEnvironmentVariable("ODBCINI"));
-    if (GetParam() != TestDriver::SQLite) {
-        shareServer();
-        return;
-    }
+    // The server's socket folder is open to the services' account through its group (TestAccount).
+    if (GetParam() != TestDriver::SQLite) return;
     const QDir instance(mgr.instanceDir());
     for (const QString& f : instance.entryList({QStringLiteral("*.db"), QStringLiteral("*.db-wal"), QStringLiteral("*.db-shm")}))
         share(instance.filePath(f));
@@ -235,16 +224,16 @@ void AuthServiceFixture::addUser(const QString& name, const QList<Row>& rows)
 }
 
 RadclientResult AuthServiceFixture::radclient(const QStringList& attributes, const QString& secret,
-                                              const QString& command)
+                                              const QString& command, int waitSeconds)
 {
     QProcess p;
     p.start(QStringLiteral("radclient"), {QStringLiteral("-x"), QStringLiteral("-r"), QStringLiteral("1"),
-                                          QStringLiteral("-t"), QStringLiteral("1"),
+                                          QStringLiteral("-t"), QString::number(waitSeconds),
                                           QStringLiteral("127.0.0.1:%1").arg(command == QLatin1String("acct") ? acctPort : port),
                                           command, secret});
     p.write(attributes.join(QLatin1Char('\n')).toUtf8() + '\n');
     p.closeWriteChannel();
-    p.waitForFinished(20000);
+    p.waitForFinished((waitSeconds + 20) * 1000);
     RadclientResult r;
     r.output = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
     const auto m = QRegularExpression(QStringLiteral("Received ((Access|Accounting)-[A-Za-z]+) Id")).match(r.output);

@@ -54,7 +54,6 @@ protected:
     QString endDebugRun();
     QString databaseFile() const;
     void shareDatabase();
-    void shareServer();  // the PostgreSQL server's socket folder, to the services' group
     void stopService();
 
     void sql(const QString& statement, const QVariantList& params = {});
@@ -71,9 +70,11 @@ protected:
 
     // radclient on the service's port with the attribute lines given
     // (command "auth", or "status" for a Status-Server; "acct" goes to the
-    // accounting service).
+    // accounting service). One try: the wait is long enough for a loaded
+    // machine where an answer is expected; pass SilenceWait where none is.
+    static constexpr int SilenceWait = 1;
     RadclientResult radclient(const QStringList& attributes, const QString& secret = QString::fromLatin1(Secret),
-                              const QString& command = QStringLiteral("auth"));
+                              const QString& command = QStringLiteral("auth"), int waitSeconds = 10);
     // One datagram from the given local address (and port, 0: any); the
     // answer, if any, within waitMs.
     std::optional<QByteArray> exchange(const QByteArray& datagram, const QHostAddress& from = QHostAddress::LocalHost,

@@ -175,7 +175,7 @@ TEST_P(AcctService, ProxyStateIsCopiedInOrderAndAStopWithoutStartIsRecorded)
 TEST_P(AcctService, AWrongSecretIsDroppedAndLogged)
 {
     ASSERT_NO_FATAL_FAILURE(startAccounting());
-    const RadclientResult r = radclient(acct("Start", "dave", "s-4"), "not-the-secret", "acct");
+    const RadclientResult r = radclient(acct("Start", "dave", "s-4"), "not-the-secret", "acct", SilenceWait);
     EXPECT_EQ(r.reply, "") << show(r);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM ACCTOPEN"), "0");
     EXPECT_TRUE(accountingLog().contains("wrong Request Authenticator")) << accountingLog().toStdString();

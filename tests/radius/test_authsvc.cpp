@@ -414,7 +414,7 @@ TEST_P(AuthService, OnlyKnownUnblockedNasClientsWithTheirSecretAreAnswered)
         EXPECT_FALSE(exchange(req.wire, QHostAddress("127.0.0.3"), i ? 100 : 1500)) << "blocked address";
     }
     // A NAS with the wrong secret cannot read the answer: radclient refuses it.
-    const RadclientResult r = radclient({"User-Name = bob", "User-Password = pw"}, "not-the-secret");
+    const RadclientResult r = radclient({"User-Name = bob", "User-Password = pw"}, "not-the-secret", "auth", SilenceWait);
     EXPECT_EQ(r.reply, "") << show(r);
     // Garbage is dropped, counted, and the service goes on.
     for (int i = 0; i < 50; ++i) {
@@ -816,7 +816,6 @@ TEST_P(AuthService, AfterTheMoveToPostgreSqlTheSameUsersAreAccepted)
 
     static int serial = 0;
     const QString target = TestEnv::makeDsn(TestDriver::PostgreSQL, QStringLiteral("MOVED%1").arg(++serial));
-    shareServer();
     const ProcResult moved = mgr.run(QStringLiteral("qrsdb"), {"move-to-postgresql", "--dsn", target});
     ASSERT_EQ(moved.exitCode, 0) << (moved.out + moved.err).toStdString();
     EXPECT_TRUE(moved.out.contains("RADIUS Authentication: restarted")) << moved.out.toStdString();

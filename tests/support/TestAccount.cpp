@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include <grp.h>
 #include <pwd.h>
 #include <spawn.h>
 #include <sys/types.h>
@@ -87,8 +88,11 @@ QString TestAccount::get(const QString& role, QString* reason)
     std::call_once(swept, removeLeftovers);
     // Registered before it exists, so that a half-made account goes too.
     created().names.push_back(n);
-    runTool({"/usr/sbin/useradd", "--system", "--no-create-home", "--home-dir", "/nonexistent", "--shell",
-             "/usr/sbin/nologin", n});
+    std::vector<std::string> add{"/usr/sbin/useradd", "--system", "--no-create-home", "--home-dir", "/nonexistent",
+                                 "--shell", "/usr/sbin/nologin"};
+    if (::getgrnam(ClientsGroup)) add.insert(add.end(), {"--groups", ClientsGroup});
+    add.push_back(n);
+    runTool(add);
     if (!::getpwnam(n.c_str())) {
         *reason = QStringLiteral("cannot create the account %1").arg(name);
         return QString();
