@@ -98,6 +98,12 @@ QString UserDataSource::valueIn(const QString& name, const QString& key, Scope s
     return TDataSourceConfig::Value(name, key, modeOf(scope));
 }
 
+bool UserDataSource::remove(const QString& name, Scope scope)
+{
+    ConfigMode mode(modeOf(scope));
+    return SQLWritePrivateProfileString(name.toUtf8().constData(), nullptr, nullptr, kIni);
+}
+
 QString UserDataSource::value(const QString& name, const QString& key) { return TDataSourceConfig::Value(name, key); }
 
 UserDataSource::Outcome UserDataSource::ensure(const QString& name, const QList<QPair<QString, QString>>& keys,

@@ -27,6 +27,9 @@ public:
     static Outcome ensure(const QString& name, const QList<QPair<QString, QString>>& keys, QString* message,
                           Scope scope = defaultScope());
 
+    // Removes the data source's section from the odbc.ini of scope.
+    static bool remove(const QString& name, Scope scope = defaultScope());
+
     // A key of an existing data source (user first, then system); empty when absent.
     static QString value(const QString& name, const QString& key);
     static bool exists(const QString& name);

@@ -158,6 +158,44 @@ TEST(MoveToPostgreSql, AFailureLeavesTheInstanceOnItsDatabase)
     expectSameRows(src, narrow);
 }
 
+// A server that asks for a password: a wrong one stops the move with the
+// server's own words before anything is written or switched; the right one moves.
+TEST(MoveToPostgreSql, AWrongPasswordChangesNothingAndTheRightOneMoves)
+{
+    const QString src = populatedInstance("MVPWSRC");
+    useDataSource(src);
+    const QString role = TestEnv::makePasswordDsn("MVPWMADE", "right horse");
+    const QString database = UserDataSource::value("MVPWMADE", "Database");
+    // The same database through the trusted superuser, to look without the password.
+    TestEnv::makeDsn(TestDriver::PostgreSQL, "MVPWLOOK", {{"Database", database}});
+    const QStringList where = {"move-to-postgresql", "--host", TestEnv::pgSocketDir(), "--database", database,
+                               "--user", role, "--password-stdin", "--name", "MVPW", "--no-restart"};
+    const auto move = [&](const QByteArray& password) {
+        return ToolRun::of("qrsdb", where, QProcessEnvironment::systemEnvironment(), password + "\n");
+    };
+
+    const ToolRun wrong = move("battery staple");
+    EXPECT_EQ(wrong.rc, 1) << show(wrong);
+    EXPECT_TRUE(wrong.err.contains(QString("password authentication failed for user \"%1\"").arg(role)))
+        << show(wrong);
+    EXPECT_TRUE(wrong.err.contains("Nothing was switched")) << show(wrong);
+    EXPECT_EQ(setting(ConfigValues::RADIUSDS), src);
+    EXPECT_EQ(setting(ConfigValues::NameDS), src);
+    EXPECT_EQ(setting(ConfigValues::RADIUSDSUserName), "");
+    EXPECT_EQ(setting(ConfigValues::RADIUSDSPassword), "");
+    EXPECT_FALSE(UserDataSource::exists("MVPW"));  // the run's own data source goes with it
+    EXPECT_EQ(TestEnv::scalar("MVPWLOOK", "SELECT COUNT(*) FROM pg_tables WHERE schemaname = 'public'"), "0");
+    EXPECT_EQ(count(src, "LOGONAME"), "3");
+
+    const ToolRun right = move("right horse");
+    ASSERT_EQ(right.rc, 0) << show(right);
+    EXPECT_EQ(setting(ConfigValues::RADIUSDS), "MVPW");
+    EXPECT_EQ(setting(ConfigValues::RADIUSDSUserName), role);
+    EXPECT_EQ(setting(ConfigValues::RADIUSDSPassword), "right horse");
+    expectSameRows(src, "MVPWLOOK");
+    EXPECT_EQ(TestEnv::scalar("MVPWLOOK", "SELECT tableowner FROM pg_tables WHERE tablename = 'logoname'"), role);
+}
+
 class DatabaseCopy : public ::testing::TestWithParam<TestDriver> {};
 
 // Any data source to any other, the way back included.

@@ -87,6 +87,13 @@ struct RawConn {
     }
 };
 
+QString dsnOption(const QString& dsn, const char* key)
+{
+    char buf[1024] = {0};
+    SQLGetPrivateProfileString(dsn.toUtf8().constData(), key, "", buf, sizeof buf, "odbc.ini");
+    return QString::fromUtf8(buf);
+}
+
 QString pgConnStr(const QString& db)
 {
     return QStringLiteral("Driver=PostgreSQL;Servername=%1;Database=%2;Username=postgres")
@@ -150,6 +157,19 @@ QString TestEnv::makeDsn(TestDriver d, const QString& dsn, const QMap<QString, Q
     for (auto it = options.begin(); it != options.end(); ++it) keys[it.key()] = it.value();
     for (auto it = keys.begin(); it != keys.end(); ++it) setDsnOption(dsn, it.key(), it.value());
     return dsn;
+}
+
+QString TestEnv::makePasswordDsn(const QString& dsn, const QString& password)
+{
+    const QString role = ("pw_" + QUuid::createUuid().toString(QUuid::Id128)).left(40).toLower();
+    makeDsn(TestDriver::PostgreSQL, dsn, {{"Username", role}});
+    QString quoted = password;
+    quoted.replace('\'', "''");
+    RawConn admin(pgConnStr("postgres"));
+    admin.run(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2' IN ROLE %3").arg(role, quoted, PgPasswordGroup),
+              false);
+    admin.run(QStringLiteral("ALTER DATABASE %1 OWNER TO %2").arg(dsnOption(dsn, "Database"), role), false);
+    return role;
 }
 
 void TestEnv::exec(const QString& dsn, const QString& sql)

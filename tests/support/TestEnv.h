@@ -25,6 +25,13 @@ public:
     // Extra options are added to (or override) the data source's keys.
     static QString makeDsn(TestDriver d, const QString& dsn,
                            const QMap<QString, QString>& options = {});
+    // The run's cluster asks the members of this role for their password and
+    // trusts every other logon (scripts/pg-cluster.sh).
+    static constexpr const char* PgPasswordGroup = "qrs_password_users";
+    // A PostgreSQL data source as makeDsn makes it, whose database belongs to a
+    // new role that must log on with `password`; returns the role, which is
+    // also the data source's Username.
+    static QString makePasswordDsn(const QString& dsn, const QString& password);
     // Writes one key of a user data source (the isolated odbc.ini).
     static void setDsnOption(const QString& dsn, const QString& key, const QString& value);
     // Runs one statement on a data source with plain ODBC (set-up and checks

@@ -14,6 +14,22 @@ struct Current {
     QString radiusDs, nameDs, nameTable, user, password;
 };
 
+// A data source the move registered is removed again unless the move went
+// through: a failed move leaves the data sources as it found them.
+struct RegisteredSource {
+    QTextStream& err;
+    QString name;
+    bool keep = false;
+    ~RegisteredSource()
+    {
+        if (name.isEmpty() || keep) return;
+        if (UserDataSource::remove(name))
+            err << "Data source \"" << name << "\", registered for the move, was removed again.\n";
+        else
+            err << "qrsdb: cannot remove data source \"" << name << "\", registered for the move.\n";
+    }
+};
+
 // The values switched, in the order they are written.
 const ConfigValue* const kSwitched[] = {&ConfigValues::RADIUSDSUserName, &ConfigValues::RADIUSDSPassword,
                                         &ConfigValues::NameDS, &ConfigValues::RADIUSDS};
@@ -61,6 +77,7 @@ int InstanceMove::run(const Target& target, const Options& options)
         return 0;
     }
 
+    RegisteredSource registered{err_, QString()};
     if (!target.dsnKeys.isEmpty()) {
         QString message;
         const auto outcome = UserDataSource::ensure(target.dsn, target.dsnKeys, &message);
@@ -70,6 +87,7 @@ int InstanceMove::run(const Target& target, const Options& options)
             return 1;
         }
         out_ << message << "\n";
+        if (outcome == UserDataSource::Outcome::Added) registered.name = target.dsn;
     }
 
     try {
@@ -96,6 +114,7 @@ int InstanceMove::run(const Target& target, const Options& options)
     }
 
     if (!switchSettings(target)) return 1;
+    registered.keep = true;
     out_ << "The console and the services now use data source \"" << target.dsn << "\".\n"
          << "To go back, set NameDS and RADIUSDS to \"" << cur.radiusDs << "\" on the console's ODBC tab; first run "
          << "qrsdb copy --from-dsn " << target.dsn << " --to-dsn " << cur.radiusDs
