@@ -122,6 +122,44 @@ TEST_F(DataModuleTest, AFailedConnectNamesTheDataSourceAndItsDatabase)
     EXPECT_TRUE(text.endsWith(QString("\n\nData source \"%1\" (database %2)").arg(dsn, gone))) << text.toStdString();
 }
 
+// A server that asks for a password: the stored one is refused in the
+// server's own words, or taken, and the settings stay as they were either way.
+TEST_F(DataModuleTest, TheStoredPasswordIsRefusedInTheServersWordsOrTaken)
+{
+    const QString dsn = "DMGUARDED";
+    const QString role = TestEnv::makePasswordDsn(dsn, "kept secret");
+    const QString admin = TestEnv::makeDsn(TestDriver::PostgreSQL, "DMGUARDEDADMIN",
+                                           {{"Database", TestEnv::dsnOption(dsn, "Database")}});
+    TestEnv::exec(admin, "CREATE TABLE USERLIST (LOGONNAME VARCHAR(255), NameDescription VARCHAR(255)); "
+                         "ALTER TABLE USERLIST OWNER TO " + role);
+    setOdbc("NameDS", dsn);
+    setOdbc("NameTable", "USERLIST");
+    setOdbc("RADIUSDS", dsn);
+    setOdbc("RADIUSDSUserName", role);
+    const struct {
+        const char* password;
+        bool refused;
+    } cases[] = {{"kept secreT", true}, {"kept secret", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.password);
+        setOdbc("RADIUSDSPassword", c.password);
+        ScriptedDialogs dialogs;
+        TRadOEDM dm;
+        if (c.refused) {
+            ASSERT_EQ(dialogs.shown().size(), 1);
+            EXPECT_TRUE(dialogs.lastText().contains(QString("password authentication failed for user \"%1\"").arg(role)))
+                << dialogs.lastText().toStdString();
+            EXPECT_EQ(dm.NameDescCol, "");
+        } else {
+            EXPECT_TRUE(dialogs.shown().isEmpty()) << dialogs.lastText().toStdString();
+            EXPECT_EQ(dm.NameDescCol, ", namedescription");
+        }
+        TNewReg reg(ConfigFamily::AuthService);
+        EXPECT_EQ(reg.ReadString(ConfigValues::RADIUSDS), dsn);
+        EXPECT_EQ(reg.ReadString(ConfigValues::RADIUSDSPassword), c.password);
+    }
+}
+
 TEST_F(DataModuleTest, SettersWriteTheRegistryThenKeepTheValue)
 {
     ScriptedDialogs dialogs;

@@ -343,3 +343,53 @@ TEST_P(ODBCTabTest, ASourceWithoutTablesShowsNoneAndARefusedCatalogueShowsTheDri
 }
 
 QRS_BOTH_DRIVERS(ODBCTabTest);
+
+// A server that asks for a password: picked with a wrong one, the tree stays
+// empty, the server says why and nothing is written; picked again with the
+// right one, the tree fills and the commit's shared connection logs on with it.
+TEST(ODBCTabPassword, AWrongPasswordIsRefusedInTheServersWordsAndTheRightOneIsTaken)
+{
+    Registry().deleteKey(RegRoot::LocalMachine, QString::fromLatin1(ConfigValues::kAuthServiceKey));
+    const QString trusted = TestEnv::makeDsn(TestDriver::PostgreSQL, "TabTrusted");
+    TestEnv::exec(trusted, "CREATE TABLE OLDNAMES (LOGONNAME VARCHAR(255))");
+    setOdbc("NameDS", trusted);
+    setOdbc("NameTable", "OLDNAMES");
+    setOdbc("RADIUSDS", trusted);
+    const QString guarded = "TabGuarded";
+    const QString role = TestEnv::makePasswordDsn(guarded, "open sesame");
+    // Made through the trusted superuser, then handed to the role.
+    const QString admin = TestEnv::makeDsn(TestDriver::PostgreSQL, "TabGuardedAdmin",
+                                           {{"Database", TestEnv::dsnOption(guarded, "Database")}});
+    TestEnv::exec(admin, "CREATE TABLE USERLIST (USERNAME VARCHAR(255)); ALTER TABLE USERLIST OWNER TO " + role);
+
+    ScriptedDialogs dialogs;
+    TRadOEDM dm;
+    TODBCTab tab(dm);
+    tab.show();
+    QTest::keyClicks(tab.NameDBNameEdit, role);
+    QTest::keyClicks(tab.NameDBPasswordEdit, "open sesame!");
+    pick(tab.NameSource, guarded);
+    EXPECT_EQ(tab.ODBCTables1->topLevelItemCount(), 0);
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(dialogs.shown()[0].icon, Dialogs::Error);
+    EXPECT_TRUE(dialogs.lastText().contains(QString("password authentication failed for user \"%1\"").arg(role)))
+        << dialogs.lastText().toStdString();
+    EXPECT_EQ(odbc("NameDS"), trusted);
+    EXPECT_EQ(odbc("RADIUSDSPassword"), "<missing>");
+    dialogs.clear();
+
+    tab.NameDBPasswordEdit->clear();
+    QTest::keyClicks(tab.NameDBPasswordEdit, "open sesame");
+    pick(tab.NameSource, trusted);
+    pick(tab.NameSource, guarded);
+    EXPECT_TRUE(dialogs.shown().isEmpty()) << dialogs.lastText().toStdString();
+    click(tab.ODBCTables1, find(tab.ODBCTables1, "USERLIST", "USERNAME"));
+    tab.ODBCDataSources1->SetDataSource(guarded);
+    QTest::mouseClick(tab.CommitButton, Qt::LeftButton);
+    EXPECT_TRUE(dialogs.shown().isEmpty()) << dialogs.lastText().toStdString();
+    EXPECT_EQ(odbc("RADIUSDS"), guarded);
+    EXPECT_EQ(odbc("RADIUSDSPassword"), "open sesame");
+    THstmt st(nullptr);
+    st.SetHdbc(dm.Hdbc1);
+    EXPECT_TRUE(st.ExecSQL("SELECT USERNAME FROM USERLIST"));
+}

@@ -87,13 +87,6 @@ struct RawConn {
     }
 };
 
-QString dsnOption(const QString& dsn, const char* key)
-{
-    char buf[1024] = {0};
-    SQLGetPrivateProfileString(dsn.toUtf8().constData(), key, "", buf, sizeof buf, "odbc.ini");
-    return QString::fromUtf8(buf);
-}
-
 QString pgConnStr(const QString& db)
 {
     return QStringLiteral("Driver=PostgreSQL;Servername=%1;Database=%2;Username=postgres")
@@ -134,6 +127,13 @@ void TestEnv::setDsnOption(const QString& dsn, const QString& key, const QString
 {
     SQLWritePrivateProfileString(dsn.toUtf8().constData(), key.toUtf8().constData(),
                                  value.toUtf8().constData(), "odbc.ini");
+}
+
+QString TestEnv::dsnOption(const QString& dsn, const QString& key)
+{
+    char buf[1024] = {0};
+    SQLGetPrivateProfileString(dsn.toUtf8().constData(), key.toUtf8().constData(), "", buf, sizeof buf, "odbc.ini");
+    return QString::fromUtf8(buf);
 }
 
 QString TestEnv::makeDsn(TestDriver d, const QString& dsn, const QMap<QString, QString>& options)

@@ -34,6 +34,8 @@ public:
     static QString makePasswordDsn(const QString& dsn, const QString& password);
     // Writes one key of a user data source (the isolated odbc.ini).
     static void setDsnOption(const QString& dsn, const QString& key, const QString& value);
+    // One key of a user data source; empty when absent.
+    static QString dsnOption(const QString& dsn, const QString& key);
     // Runs one statement on a data source with plain ODBC (set-up and checks
     // that must not go through the code under test). Throws std::runtime_error.
     static void exec(const QString& dsn, const QString& sql);
