@@ -327,3 +327,52 @@ TEST_F(SetupInstance, ADataSourceOfAnotherInstanceIsNamedOrRepointedWhenItsDatab
         }
     }
 }
+
+// A second local account on a machine where root's set-up left a system
+// "RADIUSAccess" naming root's database: run as that account, the set-up gives
+// it a data source of its own for its own database, which its programs then
+// open through that name, and leaves the system one as it was.
+TEST(SetupInstanceAsAnotherAccount, GivesItItsOwnDataSourceBesideTheSystemOne)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can create the second local account this test runs as";
+    const QString root = TestEnv::workDir() + "/second-account";
+    QDir(root).removeRecursively();
+    QDir().mkpath(root + "/sys");
+    QDir().mkpath(root + "/roots-instance");
+    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("ODBCSYSINI") + "/odbcinst.ini", root + "/sys/odbcinst.ini"));
+    writeFile(root + "/roots-instance/radius.db", QByteArray());
+    const QByteArray system =
+        "[RADIUSAccess]\nDriver=SQLite3\nDatabase=" + QFile::encodeName(root) + "/roots-instance/radius.db\n\n";
+    writeFile(root + "/sys/odbc.ini", system);
+    QString reason;
+    const QString account = TestAccount::get("desk", &reason, root + "/home");
+    ASSERT_FALSE(account.isEmpty()) << reason.toStdString();
+
+    // The account's own environment: its home from its account entry, no
+    // instance folder or odbc.ini named for it.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ODBCSYSINI", root + "/sys");
+    for (const char* name : {"ODBCINI", "QRS_INSTANCE_DIR", "XDG_DATA_HOME"}) env.remove(name);
+    const auto asAccount = [&](const QString& program, const QStringList& args) {
+        return runProgram("runuser", QStringList{"-u", account, "--", program} + args, env);
+    };
+    const QString qrsdbPath = TestEnv::binDir() + "/qrsdb";
+
+    const ProcessRun setup =
+        asAccount("bash", {TestEnv::sourceDir() + "/scripts/setup-instance.sh", TestEnv::binDir()});
+    ASSERT_EQ(setup.rc, 0) << setup.out.toStdString() << setup.err.toStdString();
+    const QString own = root + "/home/.local/share/quillmarsh-radius/radius.db";
+    EXPECT_TRUE(setup.out.contains("takes the place of the system data source")) << setup.out.toStdString();
+    EXPECT_TRUE(readAll(root + "/home/.odbc.ini").contains("Database=" + QFile::encodeName(own)))
+        << readAll(root + "/home/.odbc.ini").toStdString();
+    EXPECT_EQ(readAll(root + "/sys/odbc.ini"), system);
+    EXPECT_EQ(QFileInfo(own).owner(), account);
+
+    const ProcessRun shown = asAccount(qrsdbPath, {"show-database"});
+    EXPECT_EQ(shown.rc, 0) << shown.err.toStdString();
+    EXPECT_TRUE(shown.out.contains(own)) << shown.out.toStdString();
+    const ProcessRun opened = asAccount(qrsdbPath, {"create", "--dsn", "RADIUSAccess"});
+    EXPECT_EQ(opened.rc, 0) << opened.out.toStdString() << opened.err.toStdString();
+    EXPECT_TRUE(opened.out.contains("up to date")) << opened.out.toStdString();
+    EXPECT_EQ(readAll(root + "/roots-instance/radius.db"), QByteArray());
+}

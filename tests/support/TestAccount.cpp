@@ -1,5 +1,6 @@
 #include "TestAccount.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -11,6 +12,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -73,7 +75,7 @@ QString TestAccount::nameFor(const QString& role)
     return QStringLiteral("qrs-%1-%2").arg(role).arg(qint64(::getpid()));
 }
 
-QString TestAccount::get(const QString& role, QString* reason)
+QString TestAccount::get(const QString& role, QString* reason, const QString& home)
 {
     const QString name = nameFor(role);
     if (::geteuid() != 0) {
@@ -88,13 +90,20 @@ QString TestAccount::get(const QString& role, QString* reason)
     std::call_once(swept, removeLeftovers);
     // Registered before it exists, so that a half-made account goes too.
     created().names.push_back(n);
-    std::vector<std::string> add{"/usr/sbin/useradd", "--system", "--no-create-home", "--home-dir", "/nonexistent",
+    const std::string homeDir = home.isEmpty() ? std::string("/nonexistent") : QFile::encodeName(home).toStdString();
+    std::vector<std::string> add{"/usr/sbin/useradd", "--system", "--no-create-home", "--home-dir", homeDir,
                                  "--shell", "/usr/sbin/nologin"};
     if (::getgrnam(ClientsGroup)) add.insert(add.end(), {"--groups", ClientsGroup});
     add.push_back(n);
     runTool(add);
-    if (!::getpwnam(n.c_str())) {
+    const passwd* pw = ::getpwnam(n.c_str());
+    if (!pw) {
         *reason = QStringLiteral("cannot create the account %1").arg(name);
+        return QString();
+    }
+    if (!home.isEmpty()
+        && (::mkdir(homeDir.c_str(), 0700) != 0 || ::chown(homeDir.c_str(), pw->pw_uid, pw->pw_gid) != 0)) {
+        *reason = QStringLiteral("cannot make the home folder %1 of %2").arg(home, name);
         return QString();
     }
     return name;

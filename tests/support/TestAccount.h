@@ -12,7 +12,9 @@ public:
     static constexpr const char* ClientsGroup = "qrs-pg-clients";
     // The account for role (lower-case letters), created when missing; empty
     // with a reason when this run cannot make one (not root, useradd fails).
-    static QString get(const QString& role, QString* reason);
+    // With home, a new account gets that folder (made, and given to it) as its
+    // home, which programs run as it find their own files in, as after a log-on.
+    static QString get(const QString& role, QString* reason, const QString& home = QString());
     // The name get() gives for role, whether or not it exists.
     static QString nameFor(const QString& role);
 };
