@@ -120,6 +120,13 @@ int main(int argc, char** argv)
             rawCopy(from, to, "REQLOG", "RequestID, UserName, RTime, Port, IPAddr", 5);
         }
         const double raw = t.nsecsElapsed() / 1e9;
+        {
+            // The copier, like the yardstick and a real move, writes into empty
+            // tables: a million deleted rows under the same keys would make each
+            // insert's key check visit them.
+            RawOdbc to(pg);
+            to.exec("TRUNCATE ATTUSEDB, REQLOG");
+        }
 
         t.restart();
         {
