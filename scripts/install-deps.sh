@@ -7,7 +7,7 @@ PKGS=(
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev libgl-dev
   libqt6opengl6-dev
   unixodbc unixodbc-dev libsqliteodbc odbc-postgresql
-  postgresql
+  postgresql postgresql-client
   libgtest-dev libgmock-dev
   libssl-dev
   xvfb xauth x11vnc
