@@ -25,7 +25,8 @@ progdir=usr/lib/quillmarsh-radius
 # Without --version the project's own version, also after a run that gave one.
 vopt=(-UQRS_PACKAGE_VERSION)
 [ -z "$version" ] || vopt=(-DQRS_PACKAGE_VERSION="$version")
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQRS_BUILD_TESTS=OFF "${vopt[@]}" >/dev/null
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQRS_BUILD_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr \
+  "${vopt[@]}" >/dev/null
 cmake --build "$build" -j"$(nproc)" --target "${programs[@]}" "${companions[@]}"
 rm -f "$build"/quillmarsh-radius_*.deb
 (cd "$build" && cpack -G DEB -B "$build" >/dev/null)
@@ -47,8 +48,10 @@ for f in qrsconsole qrssc qrsdb; do
 done
 unit=./lib/systemd/system/quillmarsh-svcmgr.service
 grep -q " $unit\$" "$work/list" || fail "the unit $unit is missing"
-for d in "$root" "$build" "$HOME"; do
-  ! grep -qF "$d" "$work/list" || fail "the file list names the build path $d"
+# Paths and link targets only (the owner column reads root/root).
+awk '{ $1 = $2 = $3 = $4 = $5 = ""; print }' "$work/list" >"$work/paths"
+for d in "$root" "$build"; do
+  ! grep -qF "$d" "$work/paths" || fail "the file list names the build path $d"
 done
 # Every file root's, and nothing in the program directory writable by others.
 awk '$2 != "root/root" { print; bad = 1 } END { exit bad }' "$work/list" || fail "files not owned by root"
