@@ -1,10 +1,10 @@
 // Start at boot: the service manager started as the package's systemd unit
 // starts it (the unit's program, arguments and environment, its instance and
-// runtime folders moved into the test's own, under the unit's no-new-privileges
-// and capability bounding set through setpriv) on an instance prepared by the
-// package's set-up script. Services whose start type is automatic start and
-// answer RADIUS, the others stay stopped, and an automatic start that fails
-// leaves its reason in the manager's log.
+// runtime folders moved into the test's own; its read-only system, hidden homes,
+// no-new-privileges and capability bounding set through unshare and setpriv)
+// on an instance prepared by the package's set-up script. Services whose start
+// type is automatic start and answer RADIUS, the others stay stopped, and an
+// automatic start that fails leaves its reason in the manager's log.
 #include "SvcMgrHarness.h"
 #include "TestEnv.h"
 
@@ -41,6 +41,9 @@ struct Unit {
     QMap<QString, QString> environment;
     bool noNewPrivileges = false;
     QStringList capabilities;  // of CapabilityBoundingSet, as setpriv names them
+    bool protectSystemStrict = false;
+    bool protectHome = false;
+    QStringList readWritePaths;
     bool read(const QString& file, QString* error);
 };
 
@@ -67,6 +70,12 @@ bool Unit::read(const QString& file, QString* error)
                 environment.insert(assignment.section(QLatin1Char('='), 0, 0), assignment.section(QLatin1Char('='), 1));
         } else if (key == QLatin1String("NoNewPrivileges")) {
             noNewPrivileges = yes(value);
+        } else if (key == QLatin1String("ProtectSystem")) {
+            protectSystemStrict = value == QLatin1String("strict");
+        } else if (key == QLatin1String("ProtectHome")) {
+            protectHome = yes(value);
+        } else if (key == QLatin1String("ReadWritePaths")) {
+            readWritePaths << value.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         } else if (key == QLatin1String("CapabilityBoundingSet")) {
             for (const QString& cap : value.split(QLatin1Char(' '), Qt::SkipEmptyParts))
                 capabilities << cap.toLower().remove(QRegularExpression(QStringLiteral("^cap_")));
@@ -75,6 +84,25 @@ bool Unit::read(const QString& file, QString* error)
     if (execStart.isEmpty()) *error = file + QStringLiteral(" has no ExecStart");
     return !execStart.isEmpty();
 }
+
+// Run by unshare in a mount namespace of the manager's own: the writable
+// folders (up to "--") stay writable, every other mount becomes read-only as
+// under ProtectSystem=strict, and with "home" first the homes are hidden as
+// under ProtectHome=yes; then the rest of the command line runs.
+const char* const ProtectScript = R"(set -e
+hide=$1; shift
+rw=
+while [ "$1" != -- ]; do mount --bind "$1" "$1"; rw="$rw $1"; shift; done
+shift
+findmnt -rn -o TARGET | while read -r m; do
+  case "$m" in /proc|/proc/*|/sys|/sys/*|/dev|/dev/*) continue ;; esac
+  for w in $rw; do [ "$m" = "$w" ] && continue 2; done
+  mount -o remount,bind,ro "$m"
+done
+if [ "$hide" = home ]; then
+  for h in /home /root /run/user; do [ -d "$h" ] && mount -t tmpfs -o ro,mode=0755 tmpfs "$h"; done
+fi
+exec "$@")";
 
 QString procStatusField(qint64 pid, const QString& field)
 {
@@ -95,7 +123,8 @@ public:
         if (::geteuid() != 0) GTEST_SKIP() << "the unit runs the service manager as root";
         account = SvcMgrHarness::servicesAccount(&why);
         if (account.isEmpty()) GTEST_SKIP() << "no account for the services: " << why.toStdString();
-        ASSERT_TRUE(unit.read(TestEnv::sourceDir() + QStringLiteral("/packaging/systemd/quillmarsh-svcmgr.service"), &why))
+        const QString unitFile = TestEnv::sourceDir() + QStringLiteral("/packaging/systemd/quillmarsh-svcmgr.service");
+        ASSERT_TRUE(unit.read(unitFile, &why))
             << why.toStdString();
 
         // The machine's /etc/odbc.ini and odbcinst.ini, as a folder of the test's own.
@@ -165,12 +194,25 @@ public:
         QProcessEnvironment env;
         env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin"));
         const QString runtime = QFileInfo(mgr.socketPath()).path();
+        const auto moved = [&](QString path) {
+            return path.replace(UnitInstance, mgr.instanceDir()).replace(UnitRuntime, runtime);
+        };
         for (auto it = unit.environment.cbegin(); it != unit.environment.cend(); ++it)
-            env.insert(it.key(), QString(it.value()).replace(UnitInstance, mgr.instanceDir()).replace(UnitRuntime, runtime));
+            env.insert(it.key(), moved(it.value()));
         env.insert(QStringLiteral("ODBCSYSINI"), etc);
         env.insert(QStringLiteral("QRS_SERVICE_ACCOUNT"), account);
 
-        QStringList command{QStringLiteral("setpriv")};
+        QStringList command;
+        if (unit.protectSystemStrict) {
+            // The socket's folder under /tmp stands in for the runtime folder and the private /tmp.
+            command << QStringLiteral("unshare") << QStringLiteral("--mount") << QStringLiteral("--propagation")
+                    << QStringLiteral("private") << QStringLiteral("--") << QStringLiteral("sh") << QStringLiteral("-c")
+                    << QString::fromLatin1(ProtectScript) << QStringLiteral("sh")
+                    << (unit.protectHome ? QStringLiteral("home") : QStringLiteral("-")) << QStringLiteral("/tmp");
+            for (const QString& path : unit.readWritePaths) command << moved(path);
+            command << QStringLiteral("--");
+        }
+        command << QStringLiteral("setpriv");
         if (unit.noNewPrivileges) command << QStringLiteral("--no-new-privs");
         if (!unit.capabilities.isEmpty())
             command << QStringLiteral("--inh-caps") << QStringLiteral("-all") << QStringLiteral("--bounding-set")
@@ -191,7 +233,8 @@ public:
 
     void setStartType(const QString& service, const char* type)
     {
-        const ProcResult r = mgr.qrssc({QStringLiteral("config"), service, QStringLiteral("start="), QLatin1String(type)});
+        const ProcResult r =
+            mgr.qrssc({QStringLiteral("config"), service, QStringLiteral("start="), QLatin1String(type)});
         ASSERT_EQ(r.exitCode, 0) << show(r);
     }
 
@@ -242,8 +285,8 @@ TEST_F(BootStart, AutomaticServiceStartsAndAnswersDemandServiceStaysStopped)
         << s.currentState << "\n" << mgr.readFile(QStringLiteral("svcmgr.log")).toStdString()
         << mgr.readFile(QStringLiteral("authsvc.log")).toStdString();
     const QString reply = radclientAccess();
-    EXPECT_TRUE(reply.contains(QStringLiteral("Received Access-Accept"))) << reply.toStdString()
-                                                                        << mgr.readFile(QStringLiteral("authsvc.log")).toStdString();
+    EXPECT_TRUE(reply.contains(QStringLiteral("Received Access-Accept")))
+        << reply.toStdString() << mgr.readFile(QStringLiteral("authsvc.log")).toStdString();
 
     // The service runs under its own account, without a capability left.
     const qint64 pid = mgr.lastStartedPid(Auth);
@@ -252,6 +295,17 @@ TEST_F(BootStart, AutomaticServiceStartsAndAnswersDemandServiceStaysStopped)
     ASSERT_NE(pw, nullptr);
     EXPECT_EQ(procStatusField(pid, QStringLiteral("Uid")).section(QLatin1Char(' '), 0, 0), QString::number(pw->pw_uid));
     EXPECT_EQ(procStatusField(pid, QStringLiteral("CapEff")), QStringLiteral("0000000000000000"));
+    if (unit.protectSystemStrict) {
+        // It ran with the system read-only, as the unit has it.
+        QFile mounts(QStringLiteral("/proc/%1/mountinfo").arg(pid));
+        ASSERT_TRUE(mounts.open(QIODevice::ReadOnly));
+        const QRegularExpression rootMount(QStringLiteral("^\\S+ \\S+ \\S+ \\S+ / (\\S+)"),
+                                           QRegularExpression::MultilineOption);
+        const auto m = rootMount.match(QString::fromUtf8(mounts.readAll()));
+        ASSERT_TRUE(m.hasMatch());
+        EXPECT_TRUE(m.captured(1).split(QLatin1Char(',')).contains(QStringLiteral("ro")))
+            << m.captured(0).toStdString();
+    }
 
     EXPECT_EQ(mgr.status(Acct).currentState, Scm::Stopped);
     EXPECT_EQ(mgr.lastStartedPid(Acct), 0) << "the demand service was started";
@@ -279,9 +333,11 @@ TEST_P(FailedBootStart, ReasonIsInTheManagersLog)
     ASSERT_NO_FATAL_FAILURE(reboot());
 
     QStringList expected;
-    for (const QString& text : c.logged) expected << QString(text).replace(QStringLiteral("%1"), QString::number(acctPort));
+    for (const QString& text : c.logged)
+        expected << QString(text).replace(QStringLiteral("%1"), QString::number(acctPort));
     const QString log = managerLogWith(expected);
-    for (const QString& text : expected) EXPECT_TRUE(log.contains(text)) << text.toStdString() << "\n" << log.toStdString();
+    for (const QString& text : expected)
+        EXPECT_TRUE(log.contains(text)) << text.toStdString() << "\n" << log.toStdString();
     EXPECT_TRUE(mgr.waitForState(Acct, Scm::Stopped, 10000));
     EXPECT_TRUE(mgr.waitForState(Auth, Scm::Running, 20000)) << log.toStdString();
 }
@@ -296,7 +352,8 @@ INSTANTIATE_TEST_SUITE_P(
                             EXPECT_TRUE(holder->bind(QHostAddress::AnyIPv4, quint16(port)));
                             return holder;
                         },
-                        {QStringLiteral("RADIUS Accounting wrote: RADIUS Accounting cannot start: cannot use UDP port %1"),
+                        {QStringLiteral("RADIUS Accounting wrote: "
+                                        "RADIUS Accounting cannot start: cannot use UDP port %1"),
                          QStringLiteral("RADIUS Accounting ended (exit 1), exit code 1066/10048")}},
         // The account it is to run under is gone.
         FailedStartCase{"AccountMissing",
