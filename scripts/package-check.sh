@@ -52,7 +52,7 @@ getent passwd quillmarsh >/dev/null || fail "no account quillmarsh"
 [ "$(id -u quillmarsh)" -lt 1000 ] || fail "quillmarsh is not a system account"
 [ "$(stat -c '%a %U %G' "$inst")" = "1770 root quillmarsh" ] || fail "$inst has $(stat -c '%a %U %G' "$inst")"
 [ "$(stat -c '%a %U' "$inst/radius.db")" = "660 quillmarsh" ] || fail "radius.db has $(stat -c '%a %U' "$inst/radius.db")"
-grep -q "^Database=$inst/radius.db" /etc/odbc.ini || fail "no system data source for $inst/radius.db"
+grep -Eq "^Database *= *$inst/radius.db *\$" /etc/odbc.ini || fail "no system data source for $inst/radius.db"
 if systemd_up; then
   systemctl is-enabled --quiet "$unit" || fail "$unit is not enabled"
   systemctl is-active --quiet "$unit" || fail "$unit is not running: $(journalctl -u "$unit" -n 20 --no-pager)"
@@ -107,6 +107,6 @@ fi
 step "purge"
 DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq $pkg >/dev/null
 [ ! -e "$inst" ] || fail "the purge left $inst"
-! grep -q "^Database=$inst/radius.db" /etc/odbc.ini 2>/dev/null || fail "the purge left the data source"
+! grep -Eq "^Database *= *$inst/radius.db *\$" /etc/odbc.ini 2>/dev/null || fail "the purge left the data source"
 
 echo "package-check.sh: install, upgrade, remove and purge passed"
