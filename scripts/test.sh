@@ -7,6 +7,13 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "${QRS_BUILD_DIR:-$root/build}"
 ctest --output-on-failure -j"$(nproc)" "$@"
 
+# The Debian package from a Release build of its own (QRS_PACKAGE_BUILD_DIR,
+# default build-package/), checked by package.sh itself: lintian, the file
+# list, the dependencies. QRS_SKIP_PACKAGE=1 leaves this out of a local run.
+if [ -z "${QRS_SKIP_PACKAGE:-}" ]; then
+  "$root/scripts/package.sh"
+fi
+
 # The ODBC layer, the keyset statement and the grid once more under
 # AddressSanitizer and UndefinedBehaviorSanitizer, in a build directory of
 # their own (QRS_SANITIZE_BUILD_DIR) holding only those libraries and their

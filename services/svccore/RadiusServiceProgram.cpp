@@ -195,7 +195,7 @@ int RadiusServiceProgram::runAsService()
     QString reason;
     quint32 code = 0;
     if (!worker.start(&reason, &code)) {
-        log.write(QStringLiteral("%1 cannot start: %2").arg(name(m_service), reason));
+        log.report(QStringLiteral("%1 cannot start: %2").arg(name(m_service), reason));
         host.setState(Scm::Stopped, 0, 0, SysErr::ServiceSpecificError, code);
         host.flush();
         return 1;

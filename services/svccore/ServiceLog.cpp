@@ -18,7 +18,7 @@ ServiceLog::ServiceLog(const QString& programName)
 {
 }
 
-void ServiceLog::write(const QString& rawLine) const
+bool ServiceLog::write(const QString& rawLine) const
 {
     // Lines carry text from packets and drivers: one event stays one line, and
     // no escape sequence reaches the terminal of a debug run.
@@ -39,7 +39,7 @@ void ServiceLog::write(const QString& rawLine) const
         const int err = errno;
         std::fprintf(stderr, "%s (cannot write %s: %s)\n", qPrintable(line), path.constData(), std::strerror(err));
         std::fflush(stderr);
-        return;
+        return false;
     }
     // The log is the service's and the administrators': in an instance shared
     // with the services' group (root's), a log root makes is open to that group.
@@ -51,4 +51,13 @@ void ServiceLog::write(const QString& rawLine) const
     const QByteArray bytes = stamped.toUtf8() + '\n';
     [[maybe_unused]] ssize_t n = ::write(fd, bytes.constData(), size_t(bytes.size()));
     ::close(fd);
+    return true;
+}
+
+void ServiceLog::report(const QString& rawLine) const
+{
+    // A debug run has shown it on its terminal already.
+    if (!write(rawLine) || m_echo) return;
+    std::fprintf(stderr, "%s\n", qPrintable(LogText::printable(rawLine, int(rawLine.size()))));
+    std::fflush(stderr);
 }

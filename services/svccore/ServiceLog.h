@@ -11,7 +11,11 @@ public:
     QString file() const { return m_file; }
     void setEcho(bool echo) { m_echo = echo; }
     bool echo() const { return m_echo; }  // true in a debug run
-    void write(const QString& line) const;
+    // False when the file could not take the line (it went to standard error).
+    bool write(const QString& line) const;
+    // A line the administrator looks for in the manager's log as well (why a
+    // start failed): to the file and to standard error, which the manager logs.
+    void report(const QString& line) const;
 
 private:
     QString m_file;

@@ -130,7 +130,10 @@ void SvcMgrServer::startAutomaticServices()
         if (e->startType != Scm::AutoStart || e->status.currentState != Scm::Stopped) continue;
         const QString name = e->name;
         startService(*e, {}, [name](quint32 err) {
-            if (err) log(QStringLiteral("automatic start of %1 failed: error %2").arg(name).arg(err));
+            if (err)
+                log(QStringLiteral("automatic start of %1 failed: %2 (error %3)")
+                        .arg(name, SystemMessages::trimmedText(err))
+                        .arg(err));
         });
     }
 }

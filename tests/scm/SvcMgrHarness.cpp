@@ -66,7 +66,13 @@ QString SvcMgrHarness::bin(const QString& program) { return TestEnv::binDir() + 
 
 bool SvcMgrHarness::start(QString* error)
 {
-    m_manager.setProgram(bin(QStringLiteral("qrs-svcmgr")));
+    if (m_command.isEmpty()) {
+        m_manager.setProgram(bin(QStringLiteral("qrs-svcmgr")));
+    } else {
+        m_manager.setProgram(m_command.first());
+        m_manager.setArguments(m_command.mid(1));
+        m_manager.setProcessEnvironment(m_environment);
+    }
     m_manager.setProcessChannelMode(QProcess::MergedChannels);
     const rlim_t files = rlim_t(m_fileLimit);
     m_manager.setChildProcessModifier([files] {

@@ -5,6 +5,7 @@
 #include "ScmTypes.h"
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -24,6 +25,13 @@ public:
     bool start(QString* error);
     // The manager's limit of open files from the next start on (0: inherited).
     void setFileLimit(int files) { m_fileLimit = files; }
+    // From the next start on: the manager's whole command line (a wrapper such
+    // as setpriv first, say) and its whole environment.
+    void setCommand(const QStringList& command, const QProcessEnvironment& environment)
+    {
+        m_command = command;
+        m_environment = environment;
+    }
     // SIGTERM, then waits for it (and so for its services) to end.
     void stop();
     qint64 managerPid() const { return m_manager.processId(); }
@@ -69,4 +77,6 @@ private:
     QByteArray m_oldInstance, m_oldSocket, m_oldAccount;
     QProcess m_manager;
     int m_fileLimit = 0;
+    QStringList m_command;  // empty: qrs-svcmgr with this process's environment
+    QProcessEnvironment m_environment;
 };
