@@ -399,6 +399,13 @@ double storageFloor(const QString& dsn, int sessions)
         w.run(FloorWriter::Open, s, n);
         w.commit();
     }
+    double seconds = t.nsecsElapsed() / 1e9;
+    // The statistics a live database has of its open sessions: without them
+    // PostgreSQL's planner takes the NAS's address for a selective key and
+    // reads all of that NAS's rows for every removal.
+    db.exec("ANALYZE ACCTOPEN");
+    w.commit();
+    t.restart();
     for (int first = 0; first < sessions; first += Window) {
         const int n = qMin(Window, sessions - first);
         for (int k = 0; k < n; ++k) {
@@ -419,7 +426,7 @@ double storageFloor(const QString& dsn, int sessions)
         w.run(FloorWriter::Attribute, a, n * SessionAttributes);
         w.commit();
     }
-    const double seconds = t.nsecsElapsed() / 1e9;
+    seconds += t.nsecsElapsed() / 1e9;
     const QString left = db.scalar("SELECT COUNT(*) FROM ACCTOPEN"), written = db.scalar("SELECT COUNT(*) FROM ACLOSEDB");
     if (left != "0" || written != QString::number(sessions * SessionAttributes))
         throw std::runtime_error(("storage floor wrote " + written + " attribute rows and left " + left +
