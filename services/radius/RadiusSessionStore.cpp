@@ -18,6 +18,10 @@ constexpr int TextSize = 256;   // text columns hold 255 characters
 constexpr int MaxValueChars = 254;  // what the console's text form shows of a value
 constexpr int NameClasses = 7;
 static_assert(1 << (NameClasses - 1) == RadiusSessionStore::MaxNames, "a statement for every batch size");
+// A batch's ACLOSEDB rows go in statements of 1, 2, 4 ... MaxRowsAtOnce rows,
+// so a batch of Stops costs a few executions instead of one per attribute.
+constexpr int RowClasses = 7;
+constexpr int MaxRowsAtOnce = 1 << (RowClasses - 1);
 
 void setText(char* buf, const QString& text)
 {
@@ -44,23 +48,36 @@ struct RadiusSessionStore::Session {
         int attId = 0;
         QString type;
     };
+    // One ACLOSEDB row as its statement's parameters read it.
+    struct AttributeRow {
+        char user[TextSize], sessionId[TextSize], value[TextSize];
+        SQLINTEGER attCount, attId;
+    };
     THenv env;
     THdbc conn;
     // Parameters, shared by the statements that name them.
-    char nas[TextSize] = {}, sessionId[TextSize] = {}, user[TextSize] = {}, value[TextSize] = {};
+    char nas[TextSize] = {}, sessionId[TextSize] = {}, user[TextSize] = {};
     SQLBIGINT startedAt = 0;
-    SQLINTEGER sessionTime = 0, attCount = 0, attId = 0;
+    SQLINTEGER sessionTime = 0;
     SQL_DATE_STRUCT date = {};
     SQL_TIME_STRUCT time = {};
     char names[RadiusSessionStore::MaxNames][TextSize] = {};
     THstmt* openOf[NameClasses] = {};  // withOpenSessions for 1, 2, 4 ... MaxNames names
-    THstmt *lockOpen = nullptr, *lockNas = nullptr, *findOpen = nullptr, *deleteOpen = nullptr, *insertOpen = nullptr,
-           *nasOpen = nullptr, *deleteNas = nullptr, *insertSession = nullptr, *closedBefore = nullptr,
-           *insertAttribute = nullptr;
+    THstmt *lockOpen = nullptr, *lockNas = nullptr, *findOpen = nullptr, *deleteOpen = nullptr, *putOpen = nullptr,
+           *nasOpen = nullptr, *deleteNas = nullptr, *insertSession = nullptr, *closedBefore = nullptr;
+    bool writing = false;  // the transaction has written: it holds SQLite's write lock
+    // The rows waiting for the end of the batch, and where the statements read them.
+    std::vector<AttributeRow> pending;
+    AttributeRow staged[MaxRowsAtOnce] = {};
+    THstmt* insertAttributes[RowClasses] = {};  // for 1, 2, 4 ... MaxRowsAtOnce rows
     // Standard attributes by their number on the wire.
     QHash<int, Entry> dictionary;
 
     THstmt* prepare(const char* sql, std::initializer_list<std::pair<SQLSMALLINT, void*>> params)
+    {
+        return prepare(sql, std::vector<std::pair<SQLSMALLINT, void*>>(params));
+    }
+    THstmt* prepare(const char* sql, const std::vector<std::pair<SQLSMALLINT, void*>>& params)
     {
         auto* st = new THstmt(&conn);  // owned by the connection
         st->SetHdbc(&conn);
@@ -80,6 +97,21 @@ struct RadiusSessionStore::Session {
         return st;
     }
 
+    SQLLEN rowCount(THstmt* st)
+    {
+        SQLLEN n = 0;
+        SQLRowCount(st->Handle(), &n);
+        return n;
+    }
+
+    // Before the transaction's first read of the open rows.
+    void lockFor(THstmt* lock)
+    {
+        if (writing) return;
+        lock->Execute();
+        writing = true;
+    }
+
     // Runs a one-number query and reads the whole result.
     qint64 number(THstmt* st)
     {
@@ -88,13 +120,6 @@ struct RadiusSessionStore::Session {
         if (st->FetchNext()) n = st->ColString(1).toLongLong();
         while (st->FetchNext()) {
         }
-        return n;
-    }
-
-    SQLLEN rowCount(THstmt* st)
-    {
-        SQLLEN n = 0;
-        SQLRowCount(st->Handle(), &n);
         return n;
     }
 
@@ -156,16 +181,18 @@ void RadiusSessionStore::open()
     const std::pair<SQLSMALLINT, void*> nas{SQL_VARCHAR, d.nas}, sid{SQL_VARCHAR, d.sessionId},
         user{SQL_VARCHAR, d.user};
     // A transaction that reads and then writes the open rows writes first:
-    // SQLite would refuse the later write of one of two such readers, and
-    // PostgreSQL makes a second service's Stop of the same session wait here.
+    // SQLite would refuse the later write of one of two such readers.
     d.lockOpen = d.prepare("UPDATE ACCTOPEN SET StartedAt = StartedAt WHERE NASIPAddress = ? AND SessionID = ?",
                            {nas, sid});
     d.lockNas = d.prepare("UPDATE ACCTOPEN SET StartedAt = StartedAt WHERE NASIPAddress = ?", {nas});
     d.findOpen = d.prepare("SELECT LogonName, StartedAt FROM ACCTOPEN WHERE NASIPAddress = ? AND SessionID = ?",
                            {nas, sid});
     d.deleteOpen = d.prepare("DELETE FROM ACCTOPEN WHERE NASIPAddress = ? AND SessionID = ?", {nas, sid});
-    d.insertOpen = d.prepare("INSERT INTO ACCTOPEN (NASIPAddress, SessionID, LogonName, StartedAt) VALUES (?, ?, ?, ?)",
-                             {nas, sid, user, {SQL_BIGINT, &d.startedAt}});
+    // A Start sent again with a new Acct-Delay-Time (a new identifier) replaces the first.
+    d.putOpen = d.prepare("INSERT INTO ACCTOPEN (NASIPAddress, SessionID, LogonName, StartedAt) VALUES (?, ?, ?, ?) "
+                          "ON CONFLICT (NASIPAddress, SessionID) DO UPDATE SET LogonName = excluded.LogonName, "
+                          "StartedAt = excluded.StartedAt",
+                          {nas, sid, user, {SQL_BIGINT, &d.startedAt}});
     d.nasOpen = d.prepare("SELECT SessionID, LogonName, StartedAt FROM ACCTOPEN WHERE NASIPAddress = ?", {nas});
     d.deleteNas = d.prepare("DELETE FROM ACCTOPEN WHERE NASIPAddress = ?", {nas});
     d.insertSession = d.prepare(
@@ -173,9 +200,17 @@ void RadiusSessionStore::open()
         {user, sid, {SQL_DATE, &d.date}, {SQL_TIME, &d.time}, {SQL_INTEGER, &d.sessionTime}});
     d.closedBefore = d.prepare("SELECT COUNT(*) FROM SSTIME WHERE LogonName = ? AND SessionID = ? AND SessionTime = ?",
                                {user, sid, {SQL_INTEGER, &d.sessionTime}});
-    d.insertAttribute = d.prepare(
-        "INSERT INTO ACLOSEDB (LOGONNAME, SessionID, ATTCount, ATTID, ATTValue) VALUES (?, ?, ?, ?, ?)",
-        {user, sid, {SQL_INTEGER, &d.attCount}, {SQL_INTEGER, &d.attId}, {SQL_VARCHAR, d.value}});
+    for (int k = 0; k < RowClasses; ++k) {
+        QByteArray sql = "INSERT INTO ACLOSEDB (LOGONNAME, SessionID, ATTCount, ATTID, ATTValue) VALUES (?, ?, ?, ?, ?)";
+        for (int i = 1; i < (1 << k); ++i) sql += ", (?, ?, ?, ?, ?)";
+        std::vector<std::pair<SQLSMALLINT, void*>> params;
+        for (int i = 0; i < (1 << k); ++i) {
+            Session::AttributeRow& r = d.staged[i];
+            params.insert(params.end(), {{SQL_VARCHAR, r.user}, {SQL_VARCHAR, r.sessionId}, {SQL_INTEGER, &r.attCount},
+                                         {SQL_INTEGER, &r.attId}, {SQL_VARCHAR, r.value}});
+        }
+        d.insertAttributes[k] = d.prepare(sql.constData(), params);
+    }
 }
 
 QSet<QString> RadiusSessionStore::withOpenSessions(const QStringList& users)
@@ -223,6 +258,8 @@ void RadiusSessionStore::record(const std::vector<const RadiusAcctEvent*>& event
 {
     guarded([&] {
         m_sessionsWritten = 0;
+        m_s->pending.clear();
+        m_s->writing = false;
         for (const RadiusAcctEvent* e : events) {
             switch (e->kind) {
             case RadiusAcctEvent::Start: start(*e); break;
@@ -231,6 +268,7 @@ void RadiusSessionStore::record(const std::vector<const RadiusAcctEvent*>& event
             case RadiusAcctEvent::NasRestart: closeNas(*e); break;
             }
         }
+        writeAttributes();
         m_s->endTransaction(true);
     });
 }
@@ -243,13 +281,12 @@ void RadiusSessionStore::setKey(const QString& nas, const QString& sessionId)
 
 void RadiusSessionStore::start(const RadiusAcctEvent& e)
 {
-    // A Start sent again with a new Acct-Delay-Time (a new identifier) replaces the first.
     Session& d = *m_s;
     setKey(e.nas, e.sessionId);
-    d.deleteOpen->Execute();
     setText(d.user, e.user);
     d.startedAt = e.at;
-    d.insertOpen->Execute();
+    d.putOpen->Execute();
+    d.writing = true;
 }
 
 void RadiusSessionStore::interim(const RadiusAcctEvent& e)
@@ -258,7 +295,7 @@ void RadiusSessionStore::interim(const RadiusAcctEvent& e)
     // login is still seen; a known session is left as it is.
     Session& d = *m_s;
     setKey(e.nas, e.sessionId);
-    d.lockOpen->Execute();
+    d.lockFor(d.lockOpen);
     d.findOpen->Execute();
     const bool known = d.findOpen->FetchNext();
     while (d.findOpen->FetchNext()) {
@@ -266,14 +303,14 @@ void RadiusSessionStore::interim(const RadiusAcctEvent& e)
     if (known) return;
     setText(d.user, e.user);
     d.startedAt = e.at - e.sessionTime;
-    d.insertOpen->Execute();
+    d.putOpen->Execute();
 }
 
 void RadiusSessionStore::stop(const RadiusAcctEvent& e)
 {
     Session& d = *m_s;
     setKey(e.nas, e.sessionId);
-    d.lockOpen->Execute();
+    d.lockFor(d.lockOpen);
     d.findOpen->Execute();
     const bool wasOpen = d.findOpen->FetchNext();
     QString user = e.user;
@@ -311,6 +348,7 @@ void RadiusSessionStore::closeNas(const RadiusAcctEvent& e)
     };
     QList<Open> open;
     d.lockNas->Execute();
+    d.writing = true;
     d.nasOpen->Execute();
     while (d.nasOpen->FetchNext())
         open.append({d.nasOpen->ColString(1), d.nasOpen->ColIsNull(2) ? QString() : d.nasOpen->ColString(2),
@@ -334,15 +372,32 @@ void RadiusSessionStore::writeClosed(const QString& user, const QString& session
     d.sessionTime = SQLINTEGER(qBound(qint64(0), sessionTime, qint64(0x7FFFFFFF)));
     d.insertSession->Execute();
     ++m_sessionsWritten;
-    d.attCount = 0;
+    SQLINTEGER count = 0;
     for (const RadiusAttribute& a : attributes) {
         if (isTransport(a.type)) continue;
         const auto entry = d.dictionary.constFind(a.type);
         // An attribute the dictionary does not name has no ATTID to be stored under.
         if (entry == d.dictionary.constEnd()) continue;
-        ++d.attCount;
-        d.attId = entry->attId;
-        setText(d.value, RadiusValue::decode(entry->type, a.value));
-        d.insertAttribute->Execute();
+        Session::AttributeRow& r = d.pending.emplace_back();
+        std::memcpy(r.user, d.user, sizeof r.user);
+        std::memcpy(r.sessionId, d.sessionId, sizeof r.sessionId);
+        r.attCount = ++count;
+        r.attId = entry->attId;
+        setText(r.value, RadiusValue::decode(entry->type, a.value));
     }
+}
+
+void RadiusSessionStore::writeAttributes()
+{
+    Session& d = *m_s;
+    size_t done = 0;
+    while (done < d.pending.size()) {
+        int k = RowClasses - 1;
+        while ((size_t(1) << k) > d.pending.size() - done) --k;
+        const size_t n = size_t(1) << k;
+        std::memcpy(d.staged, &d.pending[done], n * sizeof(Session::AttributeRow));
+        d.insertAttributes[k]->Execute();
+        done += n;
+    }
+    d.pending.clear();
 }
