@@ -3,6 +3,7 @@
 #include "RadiusSchema.h"
 #include "RadiusUserStore.h"
 #include "RadiusValue.h"
+#include "VendorLayout.h"
 #include "THdbc.h"
 #include "THenv.h"
 #include "THstmt.h"
@@ -70,8 +71,9 @@ struct RadiusSessionStore::Session {
     std::vector<AttributeRow> pending;
     AttributeRow staged[MaxRowsAtOnce] = {};
     THstmt* insertAttributes[RowClasses] = {};  // for 1, 2, 4 ... MaxRowsAtOnce rows
-    // Standard attributes by their number on the wire.
-    QHash<int, Entry> dictionary;
+    // Attributes by vendor and number on the wire (vendor 0: the standard ones).
+    QHash<std::pair<int, qint64>, Entry> dictionary;
+    QHash<quint32, VendorLayout> layouts;  // the vendors the dictionary names attributes of
 
     THstmt* prepare(const char* sql, std::initializer_list<std::pair<SQLSMALLINT, void*>> params)
     {
@@ -102,6 +104,46 @@ struct RadiusSessionStore::Session {
         SQLLEN n = 0;
         SQLRowCount(st->Handle(), &n);
         return n;
+    }
+
+    // The attributes as the dictionary names them, in the packet's order:
+    // the standard ones, and those a Vendor-Specific carries for a vendor the
+    // dictionary knows (fragments joined). An attribute the dictionary does
+    // not name has no ATTID to be stored under; a Vendor-Specific of a vendor
+    // it does not know is kept whole when it names Vendor-Specific itself.
+    std::vector<std::pair<const Entry*, QByteArray>> named(const QList<RadiusAttribute>& attributes) const
+    {
+        std::vector<std::pair<const Entry*, QByteArray>> out;
+        QHash<std::pair<int, qint64>, size_t> continued;  // a fragment said more follow: where its value goes
+        const auto standard = [&](const RadiusAttribute& a) {
+            const auto entry = dictionary.constFind({RadiusSchema::StandardVendor, a.type});
+            if (entry != dictionary.constEnd()) out.emplace_back(&*entry, a.value);
+        };
+        for (const RadiusAttribute& a : attributes) {
+            if (isTransport(a.type)) continue;
+            const auto vendor = a.type == RadiusPacket::VendorSpecific ? RadiusPacket::vendorOf(a.value) : std::nullopt;
+            const auto layout = vendor ? layouts.constFind(*vendor) : layouts.constEnd();
+            if (layout == layouts.constEnd()) {
+                standard(a);
+                continue;
+            }
+            for (const RadiusPacket::VendorPart& part : RadiusPacket::vendorParts(a.value, *layout)) {
+                const std::pair<int, qint64> key{int(*vendor), qint64(part.type)};
+                const auto entry = dictionary.constFind(key);
+                if (entry == dictionary.constEnd()) continue;
+                const auto open = continued.constFind(key);
+                if (open != continued.constEnd()) {
+                    out[*open].second += part.value;
+                } else {
+                    out.emplace_back(&*entry, part.value);
+                }
+                if (part.more)
+                    continued.insert(key, open != continued.constEnd() ? *open : out.size() - 1);
+                else
+                    continued.remove(key);
+            }
+        }
+        return out;
     }
 
     // Before the transaction's first read of the open rows.
@@ -167,13 +209,19 @@ void RadiusSessionStore::open()
     {
         THstmt st(&d.conn);
         st.SetHdbc(&d.conn);
-        st.ExecSQL(QStringLiteral("SELECT ATTID, ATTEncoding, ATTType FROM ATTDB WHERE ATTVendor = %1 ORDER BY ATTID")
-                       .arg(RadiusSchema::StandardVendor));
+        st.ExecSQL(QLatin1String(RadiusUserStore::DictionarySelect) + QStringLiteral(" ORDER BY A.ATTID"));
         while (st.FetchNext()) {
-            if (st.ColIsNull(2)) continue;
-            const int encoding = st.ColString(2).toInt();
-            if (!d.dictionary.contains(encoding))
-                d.dictionary.insert(encoding, {st.ColString(1).toInt(), st.ColString(3).trimmed()});
+            if (st.ColIsNull(1) || st.ColIsNull(2)) continue;
+            const RadiusUserStore::DictionaryEntry a = RadiusUserStore::dictionaryEntry(st, 2);
+            // The console's own attributes and groups never come from a NAS.
+            if (a.vendor == RadiusSchema::ConsoleVendor) continue;
+            if (a.vendor != RadiusSchema::StandardVendor) {
+                const auto layout = VendorLayout::parse(a.vendorLayout);
+                if (!layout) continue;
+                d.layouts.insert(quint32(a.vendor), *layout);
+            }
+            const std::pair<int, qint64> key{a.vendor, a.encoding};
+            if (!d.dictionary.contains(key)) d.dictionary.insert(key, {st.ColString(1).toInt(), a.type});
         }
         st.Close();
     }
@@ -373,17 +421,13 @@ void RadiusSessionStore::writeClosed(const QString& user, const QString& session
     d.insertSession->Execute();
     ++m_sessionsWritten;
     SQLINTEGER count = 0;
-    for (const RadiusAttribute& a : attributes) {
-        if (isTransport(a.type)) continue;
-        const auto entry = d.dictionary.constFind(a.type);
-        // An attribute the dictionary does not name has no ATTID to be stored under.
-        if (entry == d.dictionary.constEnd()) continue;
+    for (const auto& [entry, value] : d.named(attributes)) {
         Session::AttributeRow& r = d.pending.emplace_back();
         std::memcpy(r.user, d.user, sizeof r.user);
         std::memcpy(r.sessionId, d.sessionId, sizeof r.sessionId);
         r.attCount = ++count;
         r.attId = entry->attId;
-        setText(r.value, RadiusValue::decode(entry->type, a.value));
+        setText(r.value, RadiusValue::decode(entry->type, value));
     }
 }
 
