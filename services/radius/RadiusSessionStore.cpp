@@ -19,8 +19,9 @@ constexpr int TextSize = 256;   // text columns hold 255 characters
 constexpr int MaxValueChars = 254;  // what the console's text form shows of a value
 constexpr int NameClasses = 7;
 static_assert(1 << (NameClasses - 1) == RadiusSessionStore::MaxNames, "a statement for every batch size");
-// A batch's ACLOSEDB rows go in statements of 1, 2, 4 ... MaxRowsAtOnce rows,
-// so a batch of Stops costs a few executions instead of one per attribute.
+// A batch's SSTIME and ACLOSEDB rows go in statements of 1, 2, 4 ...
+// MaxRowsAtOnce rows, so a batch of Stops costs a few executions instead of
+// one per session and attribute.
 constexpr int RowClasses = 7;
 constexpr int MaxRowsAtOnce = 1 << (RowClasses - 1);
 
@@ -44,12 +45,45 @@ bool isTransport(quint8 type)
 }
 }  // namespace
 
+namespace {
+using Params = std::vector<std::pair<SQLSMALLINT, void*>>;
+
+// The rows of one table that wait for the end of the batch (or for a read of
+// that table), and the statements that write them from `staged`.
+template <class Row>
+struct RowBatch {
+    std::vector<Row> pending;
+    Row staged[MaxRowsAtOnce] = {};
+    THstmt* insert[RowClasses] = {};  // for 1, 2, 4 ... MaxRowsAtOnce rows
+
+    void write()
+    {
+        size_t done = 0;
+        while (done < pending.size()) {
+            int k = RowClasses - 1;
+            while ((size_t(1) << k) > pending.size() - done) --k;
+            const size_t n = size_t(1) << k;
+            std::memcpy(staged, &pending[done], n * sizeof(Row));
+            insert[k]->Execute();
+            done += n;
+        }
+        pending.clear();
+    }
+};
+}  // namespace
+
 struct RadiusSessionStore::Session {
     struct Entry {
         int attId = 0;
         QString type;
     };
-    // One ACLOSEDB row as its statement's parameters read it.
+    // An SSTIME and an ACLOSEDB row as their statements' parameters read them.
+    struct SessionRow {
+        char user[TextSize], sessionId[TextSize];
+        SQL_DATE_STRUCT date;
+        SQL_TIME_STRUCT time;
+        SQLINTEGER sessionTime;
+    };
     struct AttributeRow {
         char user[TextSize], sessionId[TextSize], value[TextSize];
         SQLINTEGER attCount, attId;
@@ -60,26 +94,38 @@ struct RadiusSessionStore::Session {
     char nas[TextSize] = {}, sessionId[TextSize] = {}, user[TextSize] = {};
     SQLBIGINT startedAt = 0;
     SQLINTEGER sessionTime = 0;
-    SQL_DATE_STRUCT date = {};
-    SQL_TIME_STRUCT time = {};
     char names[RadiusSessionStore::MaxNames][TextSize] = {};
     THstmt* openOf[NameClasses] = {};  // withOpenSessions for 1, 2, 4 ... MaxNames names
     THstmt *lockOpen = nullptr, *lockNas = nullptr, *findOpen = nullptr, *deleteOpen = nullptr, *putOpen = nullptr,
-           *nasOpen = nullptr, *deleteNas = nullptr, *insertSession = nullptr, *closedBefore = nullptr;
+           *nasOpen = nullptr, *deleteNas = nullptr, *closedBefore = nullptr;
     bool writing = false;  // the transaction has written: it holds SQLite's write lock
-    // The rows waiting for the end of the batch, and where the statements read them.
-    std::vector<AttributeRow> pending;
-    AttributeRow staged[MaxRowsAtOnce] = {};
-    THstmt* insertAttributes[RowClasses] = {};  // for 1, 2, 4 ... MaxRowsAtOnce rows
+    RowBatch<SessionRow> sessions;
+    RowBatch<AttributeRow> attributes;
     // Attributes by vendor and number on the wire (vendor 0: the standard ones).
     QHash<std::pair<int, qint64>, Entry> dictionary;
     QHash<quint32, VendorLayout> layouts;  // the vendors the dictionary names attributes of
 
     THstmt* prepare(const char* sql, std::initializer_list<std::pair<SQLSMALLINT, void*>> params)
     {
-        return prepare(sql, std::vector<std::pair<SQLSMALLINT, void*>>(params));
+        return prepare(sql, Params(params));
     }
-    THstmt* prepare(const char* sql, const std::vector<std::pair<SQLSMALLINT, void*>>& params)
+    // The statements of a RowBatch: `insert` followed by `row` once per row,
+    // with the parameters `of` gives for each staged row.
+    template <class Row, class Of>
+    void prepare(RowBatch<Row>& batch, const char* insert, const char* row, Of of)
+    {
+        for (int k = 0; k < RowClasses; ++k) {
+            QByteArray sql = insert;
+            Params params;
+            for (int i = 0; i < (1 << k); ++i) {
+                sql += QByteArray(i ? ", " : "") + row;
+                const Params p = of(batch.staged[i]);
+                params.insert(params.end(), p.begin(), p.end());
+            }
+            batch.insert[k] = prepare(sql.constData(), params);
+        }
+    }
+    THstmt* prepare(const char* sql, const Params& params)
     {
         auto* st = new THstmt(&conn);  // owned by the connection
         st->SetHdbc(&conn);
@@ -243,22 +289,18 @@ void RadiusSessionStore::open()
                           {nas, sid, user, {SQL_BIGINT, &d.startedAt}});
     d.nasOpen = d.prepare("SELECT SessionID, LogonName, StartedAt FROM ACCTOPEN WHERE NASIPAddress = ?", {nas});
     d.deleteNas = d.prepare("DELETE FROM ACCTOPEN WHERE NASIPAddress = ?", {nas});
-    d.insertSession = d.prepare(
-        "INSERT INTO SSTIME (LogonName, SessionID, SessionDate, SessionStartTime, SessionTime) VALUES (?, ?, ?, ?, ?)",
-        {user, sid, {SQL_DATE, &d.date}, {SQL_TIME, &d.time}, {SQL_INTEGER, &d.sessionTime}});
+    d.prepare(d.sessions, "INSERT INTO SSTIME (LogonName, SessionID, SessionDate, SessionStartTime, SessionTime) VALUES ",
+              "(?, ?, ?, ?, ?)", [](Session::SessionRow& r) {
+                  return Params{{SQL_VARCHAR, r.user}, {SQL_VARCHAR, r.sessionId}, {SQL_DATE, &r.date},
+                                {SQL_TIME, &r.time}, {SQL_INTEGER, &r.sessionTime}};
+              });
+    d.prepare(d.attributes, "INSERT INTO ACLOSEDB (LOGONNAME, SessionID, ATTCount, ATTID, ATTValue) VALUES ",
+              "(?, ?, ?, ?, ?)", [](Session::AttributeRow& r) {
+                  return Params{{SQL_VARCHAR, r.user}, {SQL_VARCHAR, r.sessionId}, {SQL_INTEGER, &r.attCount},
+                                {SQL_INTEGER, &r.attId}, {SQL_VARCHAR, r.value}};
+              });
     d.closedBefore = d.prepare("SELECT COUNT(*) FROM SSTIME WHERE LogonName = ? AND SessionID = ? AND SessionTime = ?",
                                {user, sid, {SQL_INTEGER, &d.sessionTime}});
-    for (int k = 0; k < RowClasses; ++k) {
-        QByteArray sql = "INSERT INTO ACLOSEDB (LOGONNAME, SessionID, ATTCount, ATTID, ATTValue) VALUES (?, ?, ?, ?, ?)";
-        for (int i = 1; i < (1 << k); ++i) sql += ", (?, ?, ?, ?, ?)";
-        std::vector<std::pair<SQLSMALLINT, void*>> params;
-        for (int i = 0; i < (1 << k); ++i) {
-            Session::AttributeRow& r = d.staged[i];
-            params.insert(params.end(), {{SQL_VARCHAR, r.user}, {SQL_VARCHAR, r.sessionId}, {SQL_INTEGER, &r.attCount},
-                                         {SQL_INTEGER, &r.attId}, {SQL_VARCHAR, r.value}});
-        }
-        d.insertAttributes[k] = d.prepare(sql.constData(), params);
-    }
 }
 
 QSet<QString> RadiusSessionStore::withOpenSessions(const QStringList& users)
@@ -306,7 +348,8 @@ void RadiusSessionStore::record(const std::vector<const RadiusAcctEvent*>& event
 {
     guarded([&] {
         m_sessionsWritten = 0;
-        m_s->pending.clear();
+        m_s->sessions.pending.clear();
+        m_s->attributes.pending.clear();
         m_s->writing = false;
         for (const RadiusAcctEvent* e : events) {
             switch (e->kind) {
@@ -316,7 +359,8 @@ void RadiusSessionStore::record(const std::vector<const RadiusAcctEvent*>& event
             case RadiusAcctEvent::NasRestart: closeNas(*e); break;
             }
         }
-        writeAttributes();
+        m_s->sessions.write();
+        m_s->attributes.write();
         m_s->endTransaction(true);
     });
 }
@@ -379,6 +423,7 @@ void RadiusSessionStore::stop(const RadiusAcctEvent& e)
         // A Stop sent again after its answer was lost (or to a second server).
         setText(d.user, user);
         d.sessionTime = SQLINTEGER(e.sessionTime);
+        d.sessions.write();  // the batch's own too
         if (d.number(d.closedBefore) > 0) return;
     }
     writeClosed(user, e.sessionId, startedAt, e.sessionTime, e.attributes);
@@ -412,36 +457,21 @@ void RadiusSessionStore::writeClosed(const QString& user, const QString& session
     Session& d = *m_s;
     // The window lists sessions by the local date and time they began, as the log rows are.
     const QDateTime began = QDateTime::fromSecsSinceEpoch(startedAt).toLocalTime();
-    setText(d.user, user);
-    setText(d.sessionId, sessionId);
-    d.date = {SQLSMALLINT(began.date().year()), SQLUSMALLINT(began.date().month()), SQLUSMALLINT(began.date().day())};
-    d.time = {SQLUSMALLINT(began.time().hour()), SQLUSMALLINT(began.time().minute()),
+    Session::SessionRow& s = d.sessions.pending.emplace_back();
+    setText(s.user, user);
+    setText(s.sessionId, sessionId);
+    s.date = {SQLSMALLINT(began.date().year()), SQLUSMALLINT(began.date().month()), SQLUSMALLINT(began.date().day())};
+    s.time = {SQLUSMALLINT(began.time().hour()), SQLUSMALLINT(began.time().minute()),
               SQLUSMALLINT(began.time().second())};
-    d.sessionTime = SQLINTEGER(qBound(qint64(0), sessionTime, qint64(0x7FFFFFFF)));
-    d.insertSession->Execute();
+    s.sessionTime = SQLINTEGER(qBound(qint64(0), sessionTime, qint64(0x7FFFFFFF)));
     ++m_sessionsWritten;
     SQLINTEGER count = 0;
     for (const auto& [entry, value] : d.named(attributes)) {
-        Session::AttributeRow& r = d.pending.emplace_back();
-        std::memcpy(r.user, d.user, sizeof r.user);
-        std::memcpy(r.sessionId, d.sessionId, sizeof r.sessionId);
+        Session::AttributeRow& r = d.attributes.pending.emplace_back();
+        std::memcpy(r.user, s.user, sizeof r.user);
+        std::memcpy(r.sessionId, s.sessionId, sizeof r.sessionId);
         r.attCount = ++count;
         r.attId = entry->attId;
         setText(r.value, RadiusValue::decode(entry->type, value));
     }
-}
-
-void RadiusSessionStore::writeAttributes()
-{
-    Session& d = *m_s;
-    size_t done = 0;
-    while (done < d.pending.size()) {
-        int k = RowClasses - 1;
-        while ((size_t(1) << k) > d.pending.size() - done) --k;
-        const size_t n = size_t(1) << k;
-        std::memcpy(d.staged, &d.pending[done], n * sizeof(Session::AttributeRow));
-        d.insertAttributes[k]->Execute();
-        done += n;
-    }
-    d.pending.clear();
 }

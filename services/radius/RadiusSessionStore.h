@@ -51,11 +51,10 @@ private:
     void interim(const RadiusAcctEvent& e);
     void stop(const RadiusAcctEvent& e);
     void closeNas(const RadiusAcctEvent& e);
-    // One SSTIME row and, for a Stop, its attributes (written by writeAttributes).
+    // One SSTIME row and, for a Stop, its attributes: written together before
+    // the commit, or before SSTIME is read.
     void writeClosed(const QString& user, const QString& sessionId, qint64 startedAt, qint64 sessionTime,
                      const QList<RadiusAttribute>& attributes);
-    // The ACLOSEDB rows of the batch's closed sessions, before its commit.
-    void writeAttributes();
     void setKey(const QString& nas, const QString& sessionId);
 
     const RadiusSettings& m_settings;
