@@ -221,6 +221,44 @@ TEST_P(AcctService, ARetransmissionIsAnsweredAgainAndStoredOnce)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM ACLOSEDB"), "4");
 }
 
+TEST_P(AcctService, RequestsArrivingTogetherAreEachStoredOnce)
+{
+    // Sent without waiting, so the service takes them in batches: a Stop
+    // sent again with a new identifier may share a batch with its first copy.
+    ASSERT_NO_FATAL_FAILURE(startAccounting());
+    QUdpSocket nas;
+    ASSERT_TRUE(nas.bind(QHostAddress::LocalHost, 0));
+    constexpr int Sessions = 24, Resent = 8;
+    const auto burst = [&](const QList<QByteArray>& datagrams) {
+        for (const QByteArray& d : datagrams) nas.writeDatagram(d, QHostAddress::LocalHost, quint16(acctPort));
+        int answers = 0;
+        QElapsedTimer t;
+        t.start();
+        while (answers < datagrams.size() && t.elapsed() < 10000)
+            while (nas.hasPendingDatagrams() || nas.waitForReadyRead(50)) {
+                nas.receiveDatagram();
+                ++answers;
+            }
+        return answers;
+    };
+    QList<QByteArray> starts, stops;
+    for (int i = 0; i < Sessions; ++i) {
+        const QByteArray user = "u" + QByteArray::number(i), session = "b-" + QByteArray::number(i);
+        starts << acctRequest(Secret, quint8(i), 1, user, session, 0);
+        stops << acctRequest(Secret, quint8(100 + i), 2, user, session, 30);
+        if (i < Resent) stops << acctRequest(Secret, quint8(200 + i), 2, user, session, 30);
+    }
+    ASSERT_EQ(burst(starts), Sessions);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ACCTOPEN"), QString::number(Sessions));
+    ASSERT_EQ(burst(stops), Sessions + Resent);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ACCTOPEN"), "0");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SSTIME"), QString::number(Sessions));
+    EXPECT_EQ(scalar("SELECT COUNT(DISTINCT SessionID) FROM SSTIME"), QString::number(Sessions));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ACLOSEDB"), QString::number(Sessions * 4));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ACLOSEDB WHERE ATTCount = 4 AND ATTID = 46 AND ATTValue = '30'"),
+              QString::number(Sessions));
+}
+
 TEST_P(AcctService, ProxyStateIsCopiedInOrderAndAStopWithoutStartIsRecorded)
 {
     ASSERT_NO_FATAL_FAILURE(startAccounting());
