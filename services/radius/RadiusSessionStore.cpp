@@ -19,9 +19,9 @@ constexpr int TextSize = 256;   // text columns hold 255 characters
 constexpr int MaxValueChars = 254;  // what the console's text form shows of a value
 constexpr int NameClasses = 7;
 static_assert(1 << (NameClasses - 1) == RadiusSessionStore::MaxNames, "a statement for every batch size");
-// A batch's SSTIME and ACLOSEDB rows go in statements of 1, 2, 4 ...
-// MaxRowsAtOnce rows, so a batch of Stops costs a few executions instead of
-// one per session and attribute.
+// A batch's ACCTOPEN, SSTIME and ACLOSEDB rows go in statements of 1, 2, 4
+// ... MaxRowsAtOnce rows, so a batch costs a few executions instead of one
+// per session and attribute.
 constexpr int RowClasses = 7;
 constexpr int MaxRowsAtOnce = 1 << (RowClasses - 1);
 
@@ -43,9 +43,7 @@ bool isTransport(quint8 type)
 {
     return type == RadiusPacket::ProxyState || type == RadiusPacket::MessageAuthenticator;
 }
-}  // namespace
 
-namespace {
 using Params = std::vector<std::pair<SQLSMALLINT, void*>>;
 
 // The rows of one table that wait for the end of the batch (or for a read of
@@ -77,7 +75,11 @@ struct RadiusSessionStore::Session {
         int attId = 0;
         QString type;
     };
-    // An SSTIME and an ACLOSEDB row as their statements' parameters read them.
+    // An ACCTOPEN, an SSTIME and an ACLOSEDB row as their statements' parameters read them.
+    struct OpenRow {
+        char nas[TextSize], sessionId[TextSize], user[TextSize];
+        SQLBIGINT startedAt;
+    };
     struct SessionRow {
         char user[TextSize], sessionId[TextSize];
         SQL_DATE_STRUCT date;
@@ -92,13 +94,14 @@ struct RadiusSessionStore::Session {
     THdbc conn;
     // Parameters, shared by the statements that name them.
     char nas[TextSize] = {}, sessionId[TextSize] = {}, user[TextSize] = {};
-    SQLBIGINT startedAt = 0;
     SQLINTEGER sessionTime = 0;
     char names[RadiusSessionStore::MaxNames][TextSize] = {};
     THstmt* openOf[NameClasses] = {};  // withOpenSessions for 1, 2, 4 ... MaxNames names
-    THstmt *lockOpen = nullptr, *lockNas = nullptr, *findOpen = nullptr, *deleteOpen = nullptr, *putOpen = nullptr,
-           *nasOpen = nullptr, *deleteNas = nullptr, *closedBefore = nullptr;
+    THstmt *lockOpen = nullptr, *lockNas = nullptr, *findOpen = nullptr, *deleteOpen = nullptr, *nasOpen = nullptr,
+           *deleteNas = nullptr, *closedBefore = nullptr;
     bool writing = false;  // the transaction has written: it holds SQLite's write lock
+    RowBatch<OpenRow> opens;
+    QSet<QByteArray> openKeys;  // of the rows in opens.pending: one statement must not write a row twice
     RowBatch<SessionRow> sessions;
     RowBatch<AttributeRow> attributes;
     // Attributes by vendor and number on the wire (vendor 0: the standard ones).
@@ -112,7 +115,7 @@ struct RadiusSessionStore::Session {
     // The statements of a RowBatch: `insert` followed by `row` once per row,
     // with the parameters `of` gives for each staged row.
     template <class Row, class Of>
-    void prepare(RowBatch<Row>& batch, const char* insert, const char* row, Of of)
+    void prepare(RowBatch<Row>& batch, const char* insert, const char* row, Of of, const char* tail = "")
     {
         for (int k = 0; k < RowClasses; ++k) {
             QByteArray sql = insert;
@@ -122,8 +125,29 @@ struct RadiusSessionStore::Session {
                 const Params p = of(batch.staged[i]);
                 params.insert(params.end(), p.begin(), p.end());
             }
-            batch.insert[k] = prepare(sql.constData(), params);
+            batch.insert[k] = prepare((sql + tail).constData(), params);
         }
+    }
+
+    // An open session to be written with the batch's others (or before the open rows are read).
+    void putOpen(const QString& nasText, const QString& sessionIdText, const QString& userText, qint64 startedAt)
+    {
+        OpenRow r;
+        setText(r.nas, nasText);
+        setText(r.sessionId, sessionIdText);
+        const QByteArray key = QByteArray(r.nas) + '\n' + r.sessionId;
+        if (openKeys.contains(key)) writeOpens();
+        openKeys.insert(key);
+        setText(r.user, userText);
+        r.startedAt = startedAt;
+        opens.pending.push_back(r);
+    }
+    void writeOpens()
+    {
+        if (opens.pending.empty()) return;
+        opens.write();
+        openKeys.clear();
+        writing = true;
     }
     THstmt* prepare(const char* sql, const Params& params)
     {
@@ -283,10 +307,13 @@ void RadiusSessionStore::open()
                            {nas, sid});
     d.deleteOpen = d.prepare("DELETE FROM ACCTOPEN WHERE NASIPAddress = ? AND SessionID = ?", {nas, sid});
     // A Start sent again with a new Acct-Delay-Time (a new identifier) replaces the first.
-    d.putOpen = d.prepare("INSERT INTO ACCTOPEN (NASIPAddress, SessionID, LogonName, StartedAt) VALUES (?, ?, ?, ?) "
-                          "ON CONFLICT (NASIPAddress, SessionID) DO UPDATE SET LogonName = excluded.LogonName, "
-                          "StartedAt = excluded.StartedAt",
-                          {nas, sid, user, {SQL_BIGINT, &d.startedAt}});
+    d.prepare(d.opens, "INSERT INTO ACCTOPEN (NASIPAddress, SessionID, LogonName, StartedAt) VALUES ", "(?, ?, ?, ?)",
+              [](Session::OpenRow& r) {
+                  return Params{{SQL_VARCHAR, r.nas}, {SQL_VARCHAR, r.sessionId}, {SQL_VARCHAR, r.user},
+                                {SQL_BIGINT, &r.startedAt}};
+              },
+              " ON CONFLICT (NASIPAddress, SessionID) DO UPDATE SET LogonName = excluded.LogonName, "
+              "StartedAt = excluded.StartedAt");
     d.nasOpen = d.prepare("SELECT SessionID, LogonName, StartedAt FROM ACCTOPEN WHERE NASIPAddress = ?", {nas});
     d.deleteNas = d.prepare("DELETE FROM ACCTOPEN WHERE NASIPAddress = ?", {nas});
     d.prepare(d.sessions, "INSERT INTO SSTIME (LogonName, SessionID, SessionDate, SessionStartTime, SessionTime) VALUES ",
@@ -348,6 +375,8 @@ void RadiusSessionStore::record(const std::vector<const RadiusAcctEvent*>& event
 {
     guarded([&] {
         m_sessionsWritten = 0;
+        m_s->opens.pending.clear();
+        m_s->openKeys.clear();
         m_s->sessions.pending.clear();
         m_s->attributes.pending.clear();
         m_s->writing = false;
@@ -359,6 +388,7 @@ void RadiusSessionStore::record(const std::vector<const RadiusAcctEvent*>& event
             case RadiusAcctEvent::NasRestart: closeNas(*e); break;
             }
         }
+        m_s->writeOpens();
         m_s->sessions.write();
         m_s->attributes.write();
         m_s->endTransaction(true);
@@ -373,12 +403,7 @@ void RadiusSessionStore::setKey(const QString& nas, const QString& sessionId)
 
 void RadiusSessionStore::start(const RadiusAcctEvent& e)
 {
-    Session& d = *m_s;
-    setKey(e.nas, e.sessionId);
-    setText(d.user, e.user);
-    d.startedAt = e.at;
-    d.putOpen->Execute();
-    d.writing = true;
+    m_s->putOpen(e.nas, e.sessionId, e.user, e.at);
 }
 
 void RadiusSessionStore::interim(const RadiusAcctEvent& e)
@@ -387,21 +412,21 @@ void RadiusSessionStore::interim(const RadiusAcctEvent& e)
     // login is still seen; a known session is left as it is.
     Session& d = *m_s;
     setKey(e.nas, e.sessionId);
+    d.writeOpens();
     d.lockFor(d.lockOpen);
     d.findOpen->Execute();
     const bool known = d.findOpen->FetchNext();
     while (d.findOpen->FetchNext()) {
     }
     if (known) return;
-    setText(d.user, e.user);
-    d.startedAt = e.at - e.sessionTime;
-    d.putOpen->Execute();
+    d.putOpen(e.nas, e.sessionId, e.user, e.at - e.sessionTime);
 }
 
 void RadiusSessionStore::stop(const RadiusAcctEvent& e)
 {
     Session& d = *m_s;
     setKey(e.nas, e.sessionId);
+    d.writeOpens();
     d.lockFor(d.lockOpen);
     d.findOpen->Execute();
     const bool wasOpen = d.findOpen->FetchNext();
@@ -440,6 +465,7 @@ void RadiusSessionStore::closeNas(const RadiusAcctEvent& e)
         qint64 startedAt;
     };
     QList<Open> open;
+    d.writeOpens();
     d.lockNas->Execute();
     d.writing = true;
     d.nasOpen->Execute();

@@ -223,8 +223,8 @@ TEST_P(AcctService, ARetransmissionIsAnsweredAgainAndStoredOnce)
 
 TEST_P(AcctService, RequestsArrivingTogetherAreEachStoredOnce)
 {
-    // Sent without waiting, so the service takes them in batches: a Stop
-    // sent again with a new identifier may share a batch with its first copy.
+    // Sent without waiting, so the service takes them in batches: a Start or
+    // Stop sent again with a new identifier may share a batch with its first copy.
     ASSERT_NO_FATAL_FAILURE(startAccounting());
     QUdpSocket nas;
     ASSERT_TRUE(nas.bind(QHostAddress::LocalHost, 0));
@@ -245,10 +245,11 @@ TEST_P(AcctService, RequestsArrivingTogetherAreEachStoredOnce)
     for (int i = 0; i < Sessions; ++i) {
         const QByteArray user = "u" + QByteArray::number(i), session = "b-" + QByteArray::number(i);
         starts << acctRequest(Secret, quint8(i), 1, user, session, 0);
+        if (i < Resent) starts << acctRequest(Secret, quint8(50 + i), 1, user, session, 0);
         stops << acctRequest(Secret, quint8(100 + i), 2, user, session, 30);
         if (i < Resent) stops << acctRequest(Secret, quint8(200 + i), 2, user, session, 30);
     }
-    ASSERT_EQ(burst(starts), Sessions);
+    ASSERT_EQ(burst(starts), Sessions + Resent);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM ACCTOPEN"), QString::number(Sessions));
     ASSERT_EQ(burst(stops), Sessions + Resent);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM ACCTOPEN"), "0");
@@ -257,6 +258,8 @@ TEST_P(AcctService, RequestsArrivingTogetherAreEachStoredOnce)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM ACLOSEDB"), QString::number(Sessions * 4));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM ACLOSEDB WHERE ATTCount = 4 AND ATTID = 46 AND ATTValue = '30'"),
               QString::number(Sessions));
+    // Not by a failed batch tried again request by request.
+    EXPECT_FALSE(accountingLog().contains("cannot record")) << accountingLog().toStdString();
 }
 
 TEST_P(AcctService, ProxyStateIsCopiedInOrderAndAStopWithoutStartIsRecorded)
