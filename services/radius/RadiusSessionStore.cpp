@@ -99,6 +99,7 @@ struct RadiusSessionStore::Session {
     THstmt* openOf[NameClasses] = {};  // withOpenSessions for 1, 2, 4 ... MaxNames names
     THstmt *lockOpen = nullptr, *lockNas = nullptr, *findOpen = nullptr, *deleteOpen = nullptr, *nasOpen = nullptr,
            *deleteNas = nullptr, *closedBefore = nullptr;
+    THstmt* takeOpen = nullptr;  // PostgreSQL: a Stop's open row read and removed in one round trip
     bool writing = false;  // the transaction has written: it holds SQLite's write lock
     RowBatch<OpenRow> opens;
     QSet<QByteArray> openKeys;  // of the rows in opens.pending: one statement must not write a row twice
@@ -306,6 +307,13 @@ void RadiusSessionStore::open()
     d.findOpen = d.prepare("SELECT LogonName, StartedAt FROM ACCTOPEN WHERE NASIPAddress = ? AND SessionID = ?",
                            {nas, sid});
     d.deleteOpen = d.prepare("DELETE FROM ACCTOPEN WHERE NASIPAddress = ? AND SessionID = ?", {nas, sid});
+    // SQLite's driver gives no rows back from a DELETE, so there a Stop reads, then removes.
+    char dbms[64] = {};
+    SQLSMALLINT dbmsLength = 0;
+    if (SQL_SUCCEEDED(SQLGetInfo(d.conn.Handle(), SQL_DBMS_NAME, dbms, sizeof dbms, &dbmsLength))
+        && QByteArray(dbms).contains("PostgreSQL"))
+        d.takeOpen = d.prepare(
+            "DELETE FROM ACCTOPEN WHERE NASIPAddress = ? AND SessionID = ? RETURNING LogonName, StartedAt", {nas, sid});
     // A Start sent again with a new Acct-Delay-Time (a new identifier) replaces the first.
     d.prepare(d.opens, "INSERT INTO ACCTOPEN (NASIPAddress, SessionID, LogonName, StartedAt) VALUES ", "(?, ?, ?, ?)",
               [](Session::OpenRow& r) {
@@ -427,29 +435,32 @@ void RadiusSessionStore::stop(const RadiusAcctEvent& e)
     Session& d = *m_s;
     setKey(e.nas, e.sessionId);
     d.writeOpens();
-    d.lockFor(d.lockOpen);
-    d.findOpen->Execute();
-    const bool wasOpen = d.findOpen->FetchNext();
+    THstmt* const read = d.takeOpen ? d.takeOpen : d.findOpen;
+    if (!d.takeOpen) d.lockFor(d.lockOpen);
+    read->Execute();
+    const bool wasOpen = read->FetchNext();
     QString user = e.user;
     // The Stop says when the session began by its length; the Start's own time is used when known.
     qint64 startedAt = e.at - e.sessionTime;
     if (wasOpen) {
-        if (user.isEmpty() && !d.findOpen->ColIsNull(1)) user = d.findOpen->ColString(1);
-        startedAt = d.findOpen->ColString(2).toLongLong();
+        if (user.isEmpty() && !read->ColIsNull(1)) user = read->ColString(1);
+        startedAt = read->ColString(2).toLongLong();
     }
-    while (d.findOpen->FetchNext()) {
+    while (read->FetchNext()) {
     }
-    if (wasOpen) {
-        d.deleteOpen->Execute();
-        // Another service closed it between our read and delete (both
-        // answered the same Stop): it is recorded already.
-        if (d.rowCount(d.deleteOpen) == 0) return;
-    } else {
-        // A Stop sent again after its answer was lost (or to a second server).
+    if (!wasOpen) {
+        // A Stop sent again after its answer was lost (or to a second server;
+        // of two services taking the same row, the second finds it gone and
+        // sees the first's record here, once that has committed).
         setText(d.user, user);
         d.sessionTime = SQLINTEGER(e.sessionTime);
         d.sessions.write();  // the batch's own too
         if (d.number(d.closedBefore) > 0) return;
+    } else if (!d.takeOpen) {
+        d.deleteOpen->Execute();
+        // Another service closed it between our read and delete (both
+        // answered the same Stop): it is recorded already.
+        if (d.rowCount(d.deleteOpen) == 0) return;
     }
     writeClosed(user, e.sessionId, startedAt, e.sessionTime, e.attributes);
 }
