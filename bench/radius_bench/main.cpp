@@ -453,8 +453,10 @@ void benchAccounting(const QString& dsn, const Options& o)
     const int fd = udpSocket(&address);
     QString reason;
     if (!server.start(fd, o.threads, &reason)) throw std::runtime_error(reason.toStdString());
+    const double cpuBefore = processCpuSeconds();
     const Run started = drive(starts, address);
     const Run stopped = drive(stops, address);
+    const double cpu = processCpuSeconds() - cpuBefore;
     server.stop();
     showFailures(log, logStart);
     const double seconds = started.seconds + stopped.seconds;
@@ -464,6 +466,8 @@ void benchAccounting(const QString& dsn, const Options& o)
                 "%s sessions, %s attribute rows\n",
                 answered, 2 * o.requests, seconds, started.seconds, stopped.seconds, answered / seconds,
                 qPrintable(db.scalar("SELECT COUNT(*) FROM SSTIME")), qPrintable(db.scalar("SELECT COUNT(*) FROM ACLOSEDB")));
+    // What this process (client and workers; not a database server) spent.
+    std::printf("  %.1f us of this process's CPU time per request\n", cpu * 1e6 / qMax(1, answered));
     if (answered != 2 * o.requests) std::printf("  WARNING: %d requests not answered\n", 2 * o.requests - answered);
     std::printf("RATIO radius_acct_%s %.3f\n", qPrintable(kind), seconds / floorSeconds);
     std::fflush(stdout);
