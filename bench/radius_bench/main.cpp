@@ -7,11 +7,13 @@
 //
 // Accounting: as many Start/Stop pairs (ten attributes each) for as many
 // sessions, 64 outstanding, each answered only after its commit, against
-// prepared inserts of the same rows into the same database in batched
-// transactions (the storage floor): "RATIO radius_acct_<kind> <value>"
-// (goal: at most 1.5).
+// the storage floor: the same rows written into and removed from the same
+// database by prepared statements of many rows, one commit per 64 requests,
+// on one connection: "RATIO radius_acct_<kind> <value>" (goal: at most 1.5).
+// --only runs one of the two; --driver makes only that temporary database.
 //
-// Usage: radius_bench [--requests N] [--threads N] [DSN ...]
+// Usage: radius_bench [--requests N] [--threads N] [--only pap|acct]
+//                     [--driver sqlite|postgresql] [DSN ...]
 // Without data source names it makes a temporary SQLite database (WAL) and a
 // throwaway PostgreSQL cluster itself.
 #include "BenchSources.h"
@@ -33,6 +35,8 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
+#include <map>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sqlext.h>
@@ -50,6 +54,8 @@ const QString EncryptionPassword = QStringLiteral("bench-encryption");
 struct Options {
     int requests = 100000;
     int threads = 8;  // "Number of Threads" of a busy server: workers wait on the database more than they compute
+    bool pap = true, accounting = true;
+    QString driver;  // the one temporary database to make: "sqlite" or "postgresql"
     QStringList dsns;
 };
 
@@ -217,6 +223,16 @@ QString kindOf(const QString& dsn)
                : QStringLiteral("sqlite");
 }
 
+// Whatever went wrong in the service while it was measured (a log row not
+// written, a database that was away) is shown with the figures.
+void showFailures(const ServiceLog& log, qint64 logStart)
+{
+    QFile serviceLog(log.file());
+    if (serviceLog.open(QIODevice::ReadOnly) && serviceLog.seek(qMax<qint64>(0, logStart)))
+        for (const QByteArray& line : serviceLog.readAll().split('\n'))
+            if (line.contains("cannot") || line.contains("log rows")) std::printf("  service log: %s\n", line.constData());
+}
+
 void benchOne(const QString& dsn, const Options& o, const std::vector<QByteArray>& requests, const Run& floor)
 {
     const QString kind = kindOf(dsn);
@@ -240,12 +256,7 @@ void benchOne(const QString& dsn, const Options& o, const std::vector<QByteArray
     const double flushSeconds = flush.nsecsElapsed() / 1e9;
     const double cpu = processCpuSeconds() - cpuBefore;
 
-    // Whatever went wrong in the service while it was measured (a log row
-    // not written, a database that was away) is shown with the figures.
-    QFile serviceLog(log.file());
-    if (serviceLog.open(QIODevice::ReadOnly) && serviceLog.seek(qMax<qint64>(0, logStart)))
-        for (const QByteArray& line : serviceLog.readAll().split('\n'))
-            if (line.contains("cannot") || line.contains("log rows")) std::printf("  service log: %s\n", line.constData());
+    showFailures(log, logStart);
     RawOdbc db(dsn);
     const QString logged = db.scalar("SELECT COUNT(*) FROM REQLOG");
     std::printf("  %d answered (%d accepted) in %.3f s: %.0f requests/s, %d thread(s); "
@@ -292,64 +303,134 @@ void emptySessions(RawOdbc& db)
     SQLEndTran(SQL_HANDLE_DBC, db.dbc(), SQL_COMMIT);
 }
 
-// The rows the service writes for the sessions (the open row, the session
-// row, the Stop's attributes), by prepared inserts in transactions of Window sessions.
+// The rows a correct service writes and removes for the sessions: each
+// Start's open row, and for each Stop the removal of that row, the session
+// row and its attributes. Committed once per Window requests, the fewest
+// commits a server with Window outstanding requests can answer after, and
+// each table written by one statement of many rows per window, so the
+// driver's round trips (PostgreSQL's) do not count against the floor.
+constexpr int FloorText = 32;  // wide enough for "session-" and any session number
+struct FloorRow {
+    char name[FloorText], id[FloorText], value[FloorText];
+    SQLBIGINT first = 0, second = 0;
+    SQL_DATE_STRUCT date{2026, 1, 2};
+    SQL_TIME_STRUCT time{12, 0, 0};
+};
+
+class FloorWriter {
+public:
+    enum Kind { Open, Close, Session, Attribute };
+    explicit FloorWriter(RawOdbc& db) : m_db(db) {}
+    ~FloorWriter()
+    {
+        for (const auto& [key, h] : m_statements) SQLFreeStmt(h, SQL_DROP);
+    }
+    // Writes rows[0..n) with one statement.
+    void run(Kind kind, std::vector<FloorRow>& rows, int n)
+    {
+        SQLHSTMT& h = m_statements[{kind, n}];
+        if (!h) h = prepare(kind, rows, n);
+        m_db.check(SQLExecute(h), h, "floor statement");
+        SQLFreeStmt(h, SQL_CLOSE);
+    }
+    void commit() { m_db.check(SQLEndTran(SQL_HANDLE_DBC, m_db.dbc(), SQL_COMMIT), SQL_NULL_HSTMT, "commit"); }
+
+private:
+    SQLHSTMT prepare(Kind kind, std::vector<FloorRow>& rows, int n)
+    {
+        static const char* const head[] = {
+            "INSERT INTO ACCTOPEN (NASIPAddress, SessionID, LogonName, StartedAt) VALUES ",
+            "DELETE FROM ACCTOPEN WHERE NASIPAddress = '127.0.0.1' AND SessionID IN (",
+            "INSERT INTO SSTIME (LogonName, SessionID, SessionDate, SessionStartTime, SessionTime) VALUES ",
+            "INSERT INTO ACLOSEDB (LOGONNAME, SessionID, ATTCount, ATTID, ATTValue) VALUES "};
+        static const char* const row[] = {"('127.0.0.1', ?, ?, ?)", "?", "(?, ?, ?, ?, 600)", "(?, ?, ?, ?, ?)"};
+        QByteArray sql = head[kind];
+        for (int i = 0; i < n; ++i) sql += QByteArray(i ? ", " : "") + row[kind];
+        if (kind == Close) sql += ")";
+        SQLHSTMT h = SQL_NULL_HSTMT;
+        m_db.check(SQLAllocHandle(SQL_HANDLE_STMT, m_db.dbc(), &h), SQL_NULL_HSTMT, "statement");
+        m_db.check(SQLPrepare(h, (SQLCHAR*)sql.data(), SQL_NTS), h, "prepare floor statement");
+        SQLUSMALLINT p = 0;
+        const auto text = [&](char* v) {
+            SQLBindParameter(h, ++p, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 254, 0, v, 0, &m_nts);
+        };
+        const auto number = [&](SQLBIGINT* v) {
+            SQLBindParameter(h, ++p, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, v, 0, &m_zero);
+        };
+        for (int i = 0; i < n; ++i) {
+            FloorRow& r = rows[size_t(i)];
+            switch (kind) {
+            case Open: text(r.id); text(r.name); number(&r.first); break;
+            case Close: text(r.id); break;
+            case Session:
+                text(r.name);
+                text(r.id);
+                SQLBindParameter(h, ++p, SQL_PARAM_INPUT, SQL_C_DATE, SQL_DATE, 10, 0, &r.date, 0, &m_zero);
+                SQLBindParameter(h, ++p, SQL_PARAM_INPUT, SQL_C_TIME, SQL_TIME, 8, 0, &r.time, 0, &m_zero);
+                break;
+            case Attribute: text(r.name); text(r.id); number(&r.first); number(&r.second); text(r.value); break;
+            }
+        }
+        return h;
+    }
+
+    RawOdbc& m_db;
+    std::map<std::pair<Kind, int>, SQLHSTMT> m_statements;
+    SQLLEN m_nts = SQL_NTS, m_zero = 0;
+};
+
 double storageFloor(const QString& dsn, int sessions)
 {
     RawOdbc db(dsn);
     db.check(SQLSetConnectAttr(db.dbc(), SQL_ATTR_AUTOCOMMIT, SQLPOINTER(SQL_AUTOCOMMIT_OFF), 0), SQL_NULL_HSTMT,
              "autocommit");
     emptySessions(db);
-    SQLHSTMT open = SQL_NULL_HSTMT, session = SQL_NULL_HSTMT, attribute = SQL_NULL_HSTMT;
-    for (SQLHSTMT* h : {&open, &session, &attribute}) SQLAllocStmt(db.dbc(), h);
-    db.check(SQLPrepare(open, (SQLCHAR*)"INSERT INTO ACCTOPEN (NASIPAddress, SessionID, LogonName, StartedAt) "
-                                        "VALUES ('127.0.0.1', ?, ?, ?)", SQL_NTS), open, "prepare");
-    db.check(SQLPrepare(session, (SQLCHAR*)"INSERT INTO SSTIME (LogonName, SessionID, SessionDate, SessionStartTime, "
-                                           "SessionTime) VALUES (?, ?, ?, ?, 600)", SQL_NTS), session, "prepare");
-    db.check(SQLPrepare(attribute, (SQLCHAR*)"INSERT INTO ACLOSEDB (LOGONNAME, SessionID, ATTCount, ATTID, ATTValue) "
-                                             "VALUES (?, ?, ?, ?, ?)", SQL_NTS), attribute, "prepare");
-    char name[64], id[64], value[64];
-    SQLBIGINT startedAt = 0;
-    SQLINTEGER count = 0, attId = 0;
-    SQL_DATE_STRUCT date{2026, 1, 2};
-    SQL_TIME_STRUCT time{12, 0, 0};
-    SQLLEN nts = SQL_NTS, zero = 0;
-    SQLBindParameter(open, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 254, 0, id, 0, &nts);
-    SQLBindParameter(open, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 254, 0, name, 0, &nts);
-    SQLBindParameter(open, 3, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &startedAt, 0, &zero);
-    SQLBindParameter(session, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 254, 0, name, 0, &nts);
-    SQLBindParameter(session, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 254, 0, id, 0, &nts);
-    SQLBindParameter(session, 3, SQL_PARAM_INPUT, SQL_C_DATE, SQL_DATE, 10, 0, &date, 0, &zero);
-    SQLBindParameter(session, 4, SQL_PARAM_INPUT, SQL_C_TIME, SQL_TIME, 8, 0, &time, 0, &zero);
-    SQLBindParameter(attribute, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 254, 0, name, 0, &nts);
-    SQLBindParameter(attribute, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 254, 0, id, 0, &nts);
-    SQLBindParameter(attribute, 3, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &count, 0, &zero);
-    SQLBindParameter(attribute, 4, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &attId, 0, &zero);
-    SQLBindParameter(attribute, 5, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 254, 0, value, 0, &nts);
+    FloorWriter w(db);
+    std::vector<FloorRow> s(Window), a(Window * SessionAttributes);
     QElapsedTimer t;
     t.start();
-    for (int i = 0; i < sessions; ++i) {
-        std::snprintf(name, sizeof name, "user%d", i);
-        std::snprintf(id, sizeof id, "session-%d", i);
-        startedAt = 1700000000 + i;
-        db.check(SQLExecute(open), open, "insert open");
-        if (i % Window == Window - 1) SQLEndTran(SQL_HANDLE_DBC, db.dbc(), SQL_COMMIT);
-    }
-    SQLEndTran(SQL_HANDLE_DBC, db.dbc(), SQL_COMMIT);
-    for (int i = 0; i < sessions; ++i) {
-        std::snprintf(name, sizeof name, "user%d", i);
-        std::snprintf(id, sizeof id, "session-%d", i);
-        db.check(SQLExecute(session), session, "insert session");
-        for (count = 1; count <= SessionAttributes; ++count) {
-            attId = 40 + count;
-            std::snprintf(value, sizeof value, "%d", i * count);
-            db.check(SQLExecute(attribute), attribute, "insert attribute");
+    for (int first = 0; first < sessions; first += Window) {
+        const int n = qMin(Window, sessions - first);
+        for (int k = 0; k < n; ++k) {
+            std::snprintf(s[size_t(k)].name, FloorText, "user%d", first + k);
+            std::snprintf(s[size_t(k)].id, FloorText, "session-%d", first + k);
+            s[size_t(k)].first = 1700000000 + first + k;
         }
-        if (i % Window == Window - 1) SQLEndTran(SQL_HANDLE_DBC, db.dbc(), SQL_COMMIT);
+        w.run(FloorWriter::Open, s, n);
+        w.commit();
     }
-    SQLEndTran(SQL_HANDLE_DBC, db.dbc(), SQL_COMMIT);
-    const double seconds = t.nsecsElapsed() / 1e9;
-    for (SQLHSTMT h : {open, session, attribute}) SQLFreeStmt(h, SQL_DROP);
+    double seconds = t.nsecsElapsed() / 1e9;
+    // The statistics a live database has of its open sessions: without them
+    // PostgreSQL's planner takes the NAS's address for a selective key and
+    // reads all of that NAS's rows for every removal.
+    db.exec("ANALYZE ACCTOPEN");
+    w.commit();
+    t.restart();
+    for (int first = 0; first < sessions; first += Window) {
+        const int n = qMin(Window, sessions - first);
+        for (int k = 0; k < n; ++k) {
+            const int i = first + k;
+            std::snprintf(s[size_t(k)].name, FloorText, "user%d", i);
+            std::snprintf(s[size_t(k)].id, FloorText, "session-%d", i);
+            for (int c = 0; c < SessionAttributes; ++c) {
+                FloorRow& r = a[size_t(k * SessionAttributes + c)];
+                std::memcpy(r.name, s[size_t(k)].name, FloorText);
+                std::memcpy(r.id, s[size_t(k)].id, FloorText);
+                r.first = c + 1;    // ATTCount
+                r.second = 40 + c;  // ATTID
+                std::snprintf(r.value, FloorText, "%d", i * (c + 1));
+            }
+        }
+        w.run(FloorWriter::Close, s, n);
+        w.run(FloorWriter::Session, s, n);
+        w.run(FloorWriter::Attribute, a, n * SessionAttributes);
+        w.commit();
+    }
+    seconds += t.nsecsElapsed() / 1e9;
+    const QString left = db.scalar("SELECT COUNT(*) FROM ACCTOPEN"), written = db.scalar("SELECT COUNT(*) FROM ACLOSEDB");
+    if (left != "0" || written != QString::number(sessions * SessionAttributes))
+        throw std::runtime_error(("storage floor wrote " + written + " attribute rows and left " + left +
+                                  " open sessions").toStdString());
     emptySessions(db);
     return seconds;
 }
@@ -366,20 +447,27 @@ void benchAccounting(const QString& dsn, const Options& o)
     std::printf("  storage floor: %d sessions' rows inserted in %.3f s\n", o.requests, floorSeconds);
 
     ServiceLog log(QStringLiteral("radius_bench"));
+    const qint64 logStart = QFileInfo(log.file()).size();
     RadiusServer server(log, RadiusServer::Role::Accounting);
     sockaddr_in address{};
     const int fd = udpSocket(&address);
     QString reason;
     if (!server.start(fd, o.threads, &reason)) throw std::runtime_error(reason.toStdString());
+    const double cpuBefore = processCpuSeconds();
     const Run started = drive(starts, address);
     const Run stopped = drive(stops, address);
+    const double cpu = processCpuSeconds() - cpuBefore;
     server.stop();
+    showFailures(log, logStart);
     const double seconds = started.seconds + stopped.seconds;
     const int answered = started.accepted + stopped.accepted;
     RawOdbc db(dsn);
-    std::printf("  accounting: %d of %d requests answered in %.3f s: %.0f requests/s; %s sessions, %s attribute rows\n",
-                answered, 2 * o.requests, seconds, answered / seconds, qPrintable(db.scalar("SELECT COUNT(*) FROM SSTIME")),
-                qPrintable(db.scalar("SELECT COUNT(*) FROM ACLOSEDB")));
+    std::printf("  accounting: %d of %d requests answered in %.3f s (Starts %.3f s, Stops %.3f s): %.0f requests/s; "
+                "%s sessions, %s attribute rows\n",
+                answered, 2 * o.requests, seconds, started.seconds, stopped.seconds, answered / seconds,
+                qPrintable(db.scalar("SELECT COUNT(*) FROM SSTIME")), qPrintable(db.scalar("SELECT COUNT(*) FROM ACLOSEDB")));
+    // What this process (client and workers; not a database server) spent.
+    std::printf("  %.1f us of this process's CPU time per request\n", cpu * 1e6 / qMax(1, answered));
     if (answered != 2 * o.requests) std::printf("  WARNING: %d requests not answered\n", 2 * o.requests - answered);
     std::printf("RATIO radius_acct_%s %.3f\n", qPrintable(kind), seconds / floorSeconds);
     std::fflush(stdout);
@@ -396,8 +484,15 @@ int main(int argc, char** argv)
             o.requests = args[++i].toInt();
         else if (args[i] == "--threads" && i + 1 < args.size())
             o.threads = args[++i].toInt();
-        else if (args[i].startsWith("-")) {
-            std::fprintf(stderr, "usage: radius_bench [--requests N] [--threads N] [DSN ...]\n");
+        else if (args[i] == "--only" && i + 1 < args.size()) {
+            const QString which = args[++i];
+            o.pap = which == "pap";
+            o.accounting = which == "acct";
+        } else if (args[i] == "--driver" && i + 1 < args.size()) {
+            o.driver = args[++i];
+        } else if (args[i].startsWith("-")) {
+            std::fprintf(stderr, "usage: radius_bench [--requests N] [--threads N] [--only pap|acct] "
+                                 "[--driver sqlite|postgresql] [DSN ...]\n");
             return 2;
         } else
             o.dsns << args[i];
@@ -406,14 +501,30 @@ int main(int argc, char** argv)
     qputenv("QRS_INSTANCE_DIR", instance.path().toUtf8());
     try {
         BenchSources sources;
-        if (o.dsns.isEmpty()) o.dsns = sources.make();
-        const std::vector<QByteArray> requests = makeRequests(o.requests);
-        const Run floor = echoFloor(requests);
-        std::printf("echo floor: %d round trips in %.3f s: %.0f per second, %.1f us of CPU time each\n",
-                    floor.answered, floor.seconds, floor.answered / floor.seconds, floor.cpuPerRequest * 1e6);
+        if (o.dsns.isEmpty()) {
+            if (o.driver == "sqlite")
+                o.dsns << sources.makeSqlite();
+            else if (o.driver == "postgresql")
+                o.dsns << sources.makePostgres();
+            else
+                o.dsns = sources.make();
+        }
+        std::vector<QByteArray> requests;
+        Run floor;
+        if (o.pap) {
+            requests = makeRequests(o.requests);
+            floor = echoFloor(requests);
+            std::printf("echo floor: %d round trips in %.3f s: %.0f per second, %.1f us of CPU time each\n",
+                        floor.answered, floor.seconds, floor.answered / floor.seconds, floor.cpuPerRequest * 1e6);
+        }
         for (const QString& dsn : o.dsns) {
-            benchOne(dsn, o, requests, floor);
-            benchAccounting(dsn, o);
+            if (o.pap) {
+                benchOne(dsn, o, requests, floor);
+            } else {
+                populate(dsn, 0);
+                configure(dsn);
+            }
+            if (o.accounting) benchAccounting(dsn, o);
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "radius_bench: %s\n", e.what());

@@ -140,29 +140,42 @@ QList<QByteArray> RadiusPacket::vendorSpecific(quint32 vendorId, const VendorLay
     return out;
 }
 
+std::optional<quint32> RadiusPacket::vendorOf(const QByteArray& vsa)
+{
+    if (vsa.size() < VendorIdSize) return std::nullopt;
+    return readNumber(reinterpret_cast<const quint8*>(vsa.constData()), VendorIdSize);
+}
+
+QList<RadiusPacket::VendorPart> RadiusPacket::vendorParts(const QByteArray& vsa, const VendorLayout& layout)
+{
+    QList<VendorPart> out;
+    const int header = layout.typeSize + layout.lengthSize + (layout.continuation ? 1 : 0);
+    const auto* v = reinterpret_cast<const quint8*>(vsa.constData());
+    for (int at = VendorIdSize; at + header <= vsa.size();) {
+        const int len = layout.lengthSize ? int(readNumber(v + at + layout.typeSize, layout.lengthSize))
+                                          : int(vsa.size()) - at;
+        if (len < header || at + len > vsa.size()) break;
+        out.append({readNumber(v + at, layout.typeSize), vsa.mid(at + header, len - header),
+                    layout.continuation && (v[at + header - 1] & MoreFragments)});
+        at += len;
+    }
+    return out;
+}
+
 QList<QByteArray> RadiusPacket::vendorValues(quint32 vendorId, const VendorLayout& layout, qint64 type) const
 {
     QList<QByteArray> out;
     if (!layout.holdsType(type)) return out;
-    const int header = layout.typeSize + layout.lengthSize + (layout.continuation ? 1 : 0);
     bool continued = false;  // the last fragment said more follow
     for (const RadiusAttribute& a : attributes) {
-        if (a.type != VendorSpecific || a.value.size() < VendorIdSize + header) continue;
-        const auto* v = reinterpret_cast<const quint8*>(a.value.constData());
-        if (readNumber(v, VendorIdSize) != vendorId) continue;
-        for (int at = VendorIdSize; at + header <= a.value.size();) {
-            const int len = layout.lengthSize ? int(readNumber(v + at + layout.typeSize, layout.lengthSize))
-                                              : int(a.value.size()) - at;
-            if (len < header || at + len > a.value.size()) break;
-            if (readNumber(v + at, layout.typeSize) == quint32(type)) {
-                const QByteArray part = a.value.mid(at + header, len - header);
-                if (continued && !out.isEmpty())
-                    out.last() += part;
-                else
-                    out << part;
-                continued = layout.continuation && (v[at + header - 1] & MoreFragments);
-            }
-            at += len;
+        if (a.type != VendorSpecific || vendorOf(a.value) != vendorId) continue;
+        for (const VendorPart& part : vendorParts(a.value, layout)) {
+            if (part.type != quint32(type)) continue;
+            if (continued && !out.isEmpty())
+                out.last() += part.value;
+            else
+                out << part.value;
+            continued = part.more;
         }
     }
     return out;

@@ -82,6 +82,18 @@ public:
                                             const QByteArray& value, QString* why);
     // The values of that attribute in this packet, fragments joined.
     QList<QByteArray> vendorValues(quint32 vendorId, const VendorLayout& layout, qint64 type) const;
+    // One attribute inside a Vendor-Specific value; `more`: its value goes on
+    // in the next fragment of the same type (a layout with a continuation byte).
+    struct VendorPart {
+        quint32 type = 0;
+        QByteArray value;
+        bool more = false;
+    };
+    // The vendor a Vendor-Specific value names; nullopt when too short to name one.
+    static std::optional<quint32> vendorOf(const QByteArray& vsa);
+    // The attributes one Vendor-Specific value carries, in order, read in the
+    // vendor's layout; reading stops at the first that does not fit.
+    static QList<VendorPart> vendorParts(const QByteArray& vsa, const VendorLayout& layout);
     // Byte offset in encode() of the value of the first attribute of that type; -1 when absent.
     int valueOffset(quint8 type) const;
 };

@@ -51,7 +51,8 @@ private:
     void interim(const RadiusAcctEvent& e);
     void stop(const RadiusAcctEvent& e);
     void closeNas(const RadiusAcctEvent& e);
-    // One SSTIME row and, for a Stop, its attributes.
+    // One SSTIME row and, for a Stop, its attributes: written together before
+    // the commit, or before SSTIME is read.
     void writeClosed(const QString& user, const QString& sessionId, qint64 startedAt, qint64 sessionTime,
                      const QList<RadiusAttribute>& attributes);
     void setKey(const QString& nas, const QString& sessionId);

@@ -60,11 +60,6 @@ int colInt(THstmt* st, int n)
     }
 }
 
-// The dictionary with each vendor's attribute layout; an attribute of a
-// vendor missing from VENDOR has none.
-constexpr char DictionarySelect[] = "SELECT A.ATTID, A.ATTEncoding, A.ATTType, A.ATTVendor, V.VendorFormat FROM ATTDB A "
-                                    "LEFT JOIN VENDOR V ON V.VendorID = A.ATTVendor";
-
 // How a database that ignores case or trailing blanks may have matched a name.
 QString loose(const QString& name)
 {

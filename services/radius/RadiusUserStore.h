@@ -63,6 +63,21 @@ public:
     // Gives up the connections after a failure; the next call connects anew.
     void reset();
 
+    // The dictionary with each vendor's attribute layout (ATTID, then the
+    // columns dictionaryEntry reads); an attribute of a vendor missing from
+    // VENDOR has none.
+    static constexpr char DictionarySelect[] =
+        "SELECT A.ATTID, A.ATTEncoding, A.ATTType, A.ATTVendor, V.VendorFormat FROM ATTDB A "
+        "LEFT JOIN VENDOR V ON V.VendorID = A.ATTVendor";
+    struct DictionaryEntry {
+        int encoding = 0;
+        QString type;
+        int vendor = 0;
+        QString vendorLayout;
+    };
+    // Encoding, type, vendor and layout from the columns at first, first + 1 ...
+    static DictionaryEntry dictionaryEntry(THstmt& st, int first);
+
 private:
     struct Session;
     template <class F>
@@ -74,14 +89,6 @@ private:
     // The statement for 2^sizeClass names: the logon names found, or the rows.
     THstmt* batchStatement(bool logon, int sizeClass);
     void expand(const QList<RawRow>& raw, QList<RadiusAttributeRow>* rows);
-    struct DictionaryEntry {
-        int encoding = 0;
-        QString type;
-        int vendor = 0;
-        QString vendorLayout;
-    };
-    // Encoding, type, vendor and layout from the columns at first, first + 1 ...
-    static DictionaryEntry dictionaryEntry(THstmt& st, int first);
     // The dictionary entry of an attribute; null when there is none.
     const DictionaryEntry* attribute(int attId);
 

@@ -134,6 +134,75 @@ TEST_P(AcctService, StartThenStopRecordsOneSessionWithTheStopsAttributes)
               QStringLiteral("1,%1").arg(std::size(rows)));
 }
 
+TEST_P(AcctService, AStopsVendorAttributesAreStoredAsTheDictionaryNamesThem)
+{
+    const struct {
+        int vendor;
+        const char* layout;
+    } vendors[] = {{9, "1,1"}, {4846, "2,1"}, {429, "4,0"}, {24757, "1,1,c"}};
+    for (const auto& v : vendors)
+        sql("INSERT INTO VENDOR (VendorID, VendorName, VendorFormat) VALUES (?, ?, ?)",
+            {v.vendor, QStringLiteral("vendor %1").arg(v.vendor), QString(v.layout)});
+    const QString longValue(250, QLatin1Char('w'));  // two fragments in the continuation layout
+    const struct {
+        int attId;  // 0: not in the dictionary
+        int vendor;
+        int number;
+        const char* type;
+        QByteArray wire;
+        QString stored;
+    } attributes[] = {
+        {700, 9, 1, "string", "shell:priv-lvl=15", "shell:priv-lvl=15"},
+        {701, 4846, 262, "string", "circuit-a", "circuit-a"},
+        {702, 429, 0xE8, "integer", integer(42), "42"},
+        {703, 24757, 3, "string", longValue.toLatin1(), longValue},
+        {0, 9, 77, "string", "not named", ""},
+    };
+    for (const auto& a : attributes)
+        if (a.attId)
+            sql("INSERT INTO ATTDB (ATTID, ATTEncoding, ATTName, ATTType, ATTVendor) VALUES (?, ?, ?, ?, ?)",
+                {a.attId, a.number, QStringLiteral("V%1").arg(a.attId), QString(a.type), a.vendor});
+    ASSERT_NO_FATAL_FAILURE(startAccounting());
+
+    RadiusPacket p;
+    p.code = RadiusPacket::AccountingRequest;
+    p.identifier = 5;
+    p.add(40, integer(2));
+    p.add(RadiusPacket::UserName, "dave");
+    p.add(44, "s-v");
+    for (const auto& a : attributes) {
+        QString why;
+        const auto layout = VendorLayout::parse(
+            std::find_if(std::begin(vendors), std::end(vendors), [&](const auto& v) { return v.vendor == a.vendor; })->layout);
+        const QList<QByteArray> vsas = RadiusPacket::vendorSpecific(quint32(a.vendor), *layout, a.number, a.wire, &why);
+        ASSERT_FALSE(vsas.isEmpty()) << why.toStdString();
+        for (const QByteArray& v : vsas) p.add(RadiusPacket::VendorSpecific, v);
+    }
+    // A vendor the dictionary does not know: kept whole as Vendor-Specific.
+    const QByteArray unknownVendor = integer(31337) + QByteArray("\x01\x05abc", 5);
+    p.add(RadiusPacket::VendorSpecific, unknownVendor);
+    QUdpSocket nas;
+    ASSERT_TRUE(nas.bind(QHostAddress::LocalHost, 0));
+    ASSERT_TRUE(send(nas, RadiusSecurity::signAccountingRequest(p, Secret)));
+
+    // In the packet's order after the three standard attributes; the fragments joined.
+    QStringList expected{"1:40", "2:1", "3:44"};
+    int count = 3;
+    for (const auto& a : attributes) {
+        if (!a.attId) continue;
+        expected << QStringLiteral("%1:%2").arg(++count).arg(a.attId);
+        SCOPED_TRACE(a.attId);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT ATTValue FROM ACLOSEDB WHERE ATTID = %1").arg(a.attId)), a.stored);
+    }
+    expected << QStringLiteral("%1:26").arg(++count);
+    QStringList stored;
+    THstmt st;
+    st.SetHdbc(conn.get());
+    ASSERT_TRUE(st.ExecSQL("SELECT ATTCount, ATTID FROM ACLOSEDB WHERE LOGONNAME = 'dave' ORDER BY ATTCount"));
+    while (st.FetchNext()) stored << st.ColString(1) + ":" + st.ColString(2);
+    EXPECT_EQ(stored, expected);
+}
+
 TEST_P(AcctService, ARetransmissionIsAnsweredAgainAndStoredOnce)
 {
     ASSERT_NO_FATAL_FAILURE(startAccounting());
@@ -150,6 +219,47 @@ TEST_P(AcctService, ARetransmissionIsAnsweredAgainAndStoredOnce)
     ASSERT_TRUE(send(nas, acctRequest(Secret, 3, 2, "bob", "s-2", 60)));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM SSTIME"), "1");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM ACLOSEDB"), "4");
+}
+
+TEST_P(AcctService, RequestsArrivingTogetherAreEachStoredOnce)
+{
+    // Sent without waiting, so the service takes them in batches: a Start or
+    // Stop sent again with a new identifier may share a batch with its first copy.
+    ASSERT_NO_FATAL_FAILURE(startAccounting());
+    QUdpSocket nas;
+    ASSERT_TRUE(nas.bind(QHostAddress::LocalHost, 0));
+    constexpr int Sessions = 24, Resent = 8;
+    const auto burst = [&](const QList<QByteArray>& datagrams) {
+        for (const QByteArray& d : datagrams) nas.writeDatagram(d, QHostAddress::LocalHost, quint16(acctPort));
+        int answers = 0;
+        QElapsedTimer t;
+        t.start();
+        while (answers < datagrams.size() && t.elapsed() < 10000)
+            while (nas.hasPendingDatagrams() || nas.waitForReadyRead(50)) {
+                nas.receiveDatagram();
+                ++answers;
+            }
+        return answers;
+    };
+    QList<QByteArray> starts, stops;
+    for (int i = 0; i < Sessions; ++i) {
+        const QByteArray user = "u" + QByteArray::number(i), session = "b-" + QByteArray::number(i);
+        starts << acctRequest(Secret, quint8(i), 1, user, session, 0);
+        if (i < Resent) starts << acctRequest(Secret, quint8(50 + i), 1, user, session, 0);
+        stops << acctRequest(Secret, quint8(100 + i), 2, user, session, 30);
+        if (i < Resent) stops << acctRequest(Secret, quint8(200 + i), 2, user, session, 30);
+    }
+    ASSERT_EQ(burst(starts), Sessions + Resent);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ACCTOPEN"), QString::number(Sessions));
+    ASSERT_EQ(burst(stops), Sessions + Resent);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ACCTOPEN"), "0");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SSTIME"), QString::number(Sessions));
+    EXPECT_EQ(scalar("SELECT COUNT(DISTINCT SessionID) FROM SSTIME"), QString::number(Sessions));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ACLOSEDB"), QString::number(Sessions * 4));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ACLOSEDB WHERE ATTCount = 4 AND ATTID = 46 AND ATTValue = '30'"),
+              QString::number(Sessions));
+    // Not by a failed batch tried again request by request.
+    EXPECT_FALSE(accountingLog().contains("cannot record")) << accountingLog().toStdString();
 }
 
 TEST_P(AcctService, ProxyStateIsCopiedInOrderAndAStopWithoutStartIsRecorded)
