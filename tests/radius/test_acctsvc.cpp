@@ -179,7 +179,7 @@ TEST_P(AcctService, AStopsVendorAttributesAreStoredAsTheDictionaryNamesThem)
         for (const QByteArray& v : vsas) p.add(RadiusPacket::VendorSpecific, v);
     }
     // A vendor the dictionary does not know: kept whole as Vendor-Specific.
-    const QByteArray unknownVendor = integer(31337) + QByteArray("\x01\x05abc", 5);
+    const QByteArray unknownVendor = integer(31337) + QByteArray("\x01\x05" "abc", 5);
     p.add(RadiusPacket::VendorSpecific, unknownVendor);
     QUdpSocket nas;
     ASSERT_TRUE(nas.bind(QHostAddress::LocalHost, 0));
