@@ -266,15 +266,9 @@ void TKeysetReader::resume()
     bool matched = false;
     QList<QByteArray> pending;  // rows after the place found so far
     QByteArray packed;
-    while (seen < have + tail) {
-        SQLULEN fetched = 0;
-        const SQLRETURN rc = SQLExtendedFetch(m_stream, SQL_FETCH_NEXT, 0, &fetched, m_streamBuf->status.data());
-        if (rc == SQL_NO_DATA) {
-            m_streamEnded = true;
-            break;
-        }
-        m_checker.check(rc, m_reader, m_stream);
-        for (int j = 0; j < int(fetched); ++j) {
+    while (!m_streamEnded && seen < have + tail) {
+        const int fetched = fetchStream();
+        for (int j = 0; j < fetched; ++j) {
             ++seen;
             m_streamBuf->packKey(j, packed);
             if (tailKeys.contains(packed)) {
@@ -286,13 +280,22 @@ void TKeysetReader::resume()
                 pending.append(packed);
             }
         }
-        if (int(fetched) < m_streamBuf->rows) {
-            m_streamEnded = true;
-            break;
-        }
     }
     for (const QByteArray& k : pending) m_keys.appendPacked(k, 0);
     if (m_streamEnded) closeStream();
+}
+
+int TKeysetReader::fetchStream()
+{
+    SQLULEN fetched = 0;
+    const SQLRETURN rc = SQLExtendedFetch(m_stream, SQL_FETCH_NEXT, 0, &fetched, m_streamBuf->status.data());
+    if (rc == SQL_NO_DATA) {
+        m_streamEnded = true;
+        return 0;
+    }
+    m_checker.check(rc, m_reader, m_stream);
+    if (int(fetched) < m_streamBuf->rows) m_streamEnded = true;
+    return int(fetched);
 }
 
 void TKeysetReader::readTo(qint64 last, qint64 from, const RowSink& sink)
@@ -316,18 +319,8 @@ void TKeysetReader::readTo(qint64 last, qint64 from, const RowSink& sink)
     }
     if (!m_streamEnded && !m_streamOpen && m_keys.size() < last) resume();
     while (!m_streamEnded && m_keys.size() < last) {
-        SQLULEN fetched = 0;
-        const SQLRETURN rc = SQLExtendedFetch(m_stream, SQL_FETCH_NEXT, 0, &fetched, m_streamBuf->status.data());
-        if (rc == SQL_NO_DATA) {
-            m_streamEnded = true;
-            break;
-        }
-        m_checker.check(rc, m_reader, m_stream);
-        for (int j = 0; j < int(fetched); ++j) take(*m_streamBuf, j);
-        if (int(fetched) < r) {
-            m_streamEnded = true;
-            break;
-        }
+        const int fetched = fetchStream();
+        for (int j = 0; j < fetched; ++j) take(*m_streamBuf, j);
     }
     // Let go of the reader's cursor (and its lock or transaction) at once.
     if (m_streamEnded) closeStream();

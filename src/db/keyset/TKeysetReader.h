@@ -75,6 +75,9 @@ private:
     bool probe(bool hasLongData);
     void dropProbe();
     void resume();
+    // Fetches the stream's next rowset into its buffer; the rows fetched. A
+    // short rowset, or none, ends the stream.
+    int fetchStream();
 
     const TKeysetQuery& m_query;
     TKeysetParams& m_params;
