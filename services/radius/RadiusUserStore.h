@@ -5,6 +5,7 @@
 // and run with bound parameters. The users of requests that wait at the same
 // moment are read together: their rows and those of their groups come in one
 // statement, with the logon names too when both data sources are one.
+#include "EMessageError.h"
 #include "RadiusClients.h"
 #include "RadiusSettings.h"
 
@@ -39,10 +40,9 @@ struct RadiusUserRecord {
 };
 
 // The database could not be read; what the driver said.
-class RadiusStoreError : public std::runtime_error {
+class RadiusStoreError : public EMessageError {
 public:
-    explicit RadiusStoreError(const QString& m) : std::runtime_error(m.toStdString()) {}
-    QString message() const { return QString::fromStdString(what()); }
+    using EMessageError::EMessageError;
     // A failure of the ODBC layer with the driver's diagnostic it carries
     // (the failing statement is gone after).
     static RadiusStoreError fromFailure(const std::exception& e);

@@ -62,8 +62,10 @@ SvcMgrServer::SvcMgrServer(QObject* parent)
 
 SvcMgrServer::~SvcMgrServer()
 {
-    for (Run& r : m_runs) delete r.runner;
+    // A runner going kills its program; what it then reports is no longer heard.
+    for (auto& [k, run] : m_runs) run.runner->disconnect(this);
     m_runs.clear();
+    m_ended.clear();
 }
 
 void SvcMgrServer::log(const QString& line)
@@ -153,8 +155,8 @@ void SvcMgrServer::onNewConnection(int fd)
     }
     // Caps in all and per account (root's own tools excepted), so no account
     // can take the manager's descriptors or memory from the others.
-    for (auto it = m_runs.cbegin(); it != m_runs.cend(); ++it)
-        if (it->runner->isOwnProcess(c->pid())) c->fromProgramOf = it.key();
+    for (const auto& [k, run] : m_runs)
+        if (run.runner->isOwnProcess(c->pid())) c->fromProgramOf = k;
     const auto alikeTo = [c](const QPointer<SvcMgrConnection>& o) {
         return o && o->uid() == c->uid() && o->fromProgramOf == c->fromProgramOf;
     };
@@ -342,7 +344,7 @@ void SvcMgrServer::deleteService(SvcMgrConnection* c, ServiceEntry& e, const Rep
 {
     if (e.markedForDelete) return reply(ScmMessage::failure(SysErr::ServiceMarkedForDelete));
     log(QStringLiteral("uid %1 deleted service %2").arg(c->uid()).arg(e.name));
-    if (m_runs.contains(key(e.name))) {
+    if (m_runs.count(key(e.name))) {
         // A running service goes once it has stopped.
         e.markedForDelete = true;
         save();
@@ -379,7 +381,7 @@ void SvcMgrServer::control(SvcMgrConnection* c, ServiceEntry& e, const QJsonObje
         r.insert(QStringLiteral("status"), ScmMessage::fromStatus(e.status));
         return r;
     };
-    if (!m_runs.contains(k) || e.status.currentState == Scm::Stopped)
+    if (!m_runs.count(k) || e.status.currentState == Scm::Stopped)
         return reply(withStatus(SysErr::ServiceNotActive));
     Run& run = m_runs[k];
     const quint32 state = e.status.currentState;
@@ -499,13 +501,12 @@ void SvcMgrServer::startService(ServiceEntry& e, const QStringList& args, std::f
     if (e.markedForDelete) return done(SysErr::ServiceMarkedForDelete);
     if (e.startType == Scm::Disabled) return done(SysErr::ServiceDisabled);
     const QString k = key(e.name);
-    if (m_runs.contains(k)) {
+    if (m_runs.count(k)) {
         Run& run = m_runs[k];
         // A program that said it stopped but lingers is ended; anything else runs.
         if (e.status.currentState != Scm::Stopped) return done(SysErr::ServiceAlreadyRunning);
         run.runner->disconnect(this);
-        delete run.runner;
-        m_runs.remove(k);
+        m_runs.erase(k);
     }
     // The program is checked again at each start: the file may have changed since.
     QString program, why;
@@ -515,15 +516,15 @@ void SvcMgrServer::startService(ServiceEntry& e, const QStringList& args, std::f
         return done(QFileInfo::exists(QProcess::splitCommand(e.binaryPathName).value(0)) ? SysErr::AccessDenied
                                                                                           : SysErr::FileNotFound);
     }
-    auto* runner = new ServiceRunner(e.name, this);
+    auto owned = std::make_unique<ServiceRunner>(e.name);
+    ServiceRunner* runner = owned.get();
     quint32 err = 0;
     if (!runner->launch(program, options + args, e.serviceStartName, &err)) {
         log(QStringLiteral("cannot run %1 for %2 %3").arg(LogText::printable(e.binaryPathName), e.name, runner->refusal()));
-        delete runner;
         return done(err);
     }
     Run& run = m_runs[k];
-    run.runner = runner;
+    run.runner = std::move(owned);
     run.startWaiters << std::move(done);
     Scm::ServiceStatus s;
     s.serviceType = e.serviceType;
@@ -545,12 +546,12 @@ void SvcMgrServer::startService(ServiceEntry& e, const QStringList& args, std::f
     connect(runner, &ServiceRunner::statusReported, this, [this, k](const Scm::ServiceStatus& st) {
         auto it = m_runs.find(k);
         if (it == m_runs.end()) return;
-        ServiceEntry* entry = m_db.find(it->runner->serviceName());
+        ServiceEntry* entry = m_db.find(it->second.runner->serviceName());
         if (!entry || st.currentState < Scm::Stopped || st.currentState > Scm::Paused) return;
         Scm::ServiceStatus s = st;
         s.serviceType = entry->serviceType;
         if (s.currentState == Scm::Stopped) {
-            it->reportedStopped = true;
+            it->second.reportedStopped = true;
             s.controlsAccepted = s.checkPoint = s.waitHint = 0;
         }
         setStatus(*entry, s);
@@ -566,7 +567,7 @@ void SvcMgrServer::onRunnerEnded(const QString& k, int exitCode, bool crashed)
 {
     auto it = m_runs.find(k);
     if (it == m_runs.end()) return;
-    Run run = it.value();
+    Run run = std::move(it->second);
     m_runs.erase(it);
     ServiceEntry* e = m_db.find(run.runner->serviceName());
     quint32 startError = run.signOnTimedOut ? SysErr::ServiceRequestTimeout : SysErr::ProcessAborted;
@@ -592,7 +593,10 @@ void SvcMgrServer::onRunnerEnded(const QString& k, int exitCode, bool crashed)
         }
     }
     for (const auto& w : run.startWaiters) w(startError);
-    run.runner->deleteLater();
+    // Called from the runner's own signal: it goes once that has returned.
+    run.runner->disconnect(this);
+    m_ended.push_back(std::move(run.runner));
+    QTimer::singleShot(0, this, [this] { m_ended.clear(); });
     maybeFinish();
 }
 
@@ -609,14 +613,14 @@ void SvcMgrServer::signOn(SvcMgrConnection* c, const QJsonObject& msg)
 {
     const QString name = msg.value(QStringLiteral("name")).toString();
     auto it = m_runs.find(key(name));
-    if (it == m_runs.end() || !it->runner->acceptSignOn(c, msg.value(QStringLiteral("token")).toString())) {
+    if (it == m_runs.end() || !it->second.runner->acceptSignOn(c, msg.value(QStringLiteral("token")).toString())) {
         log(QStringLiteral("refused a sign-on for %1 from pid %2").arg(LogText::printable(name)).arg(c->pid()));
         c->send(ScmMessage::failure(SysErr::AccessDenied));
         c->close();
         return;
     }
     c->kind = SvcMgrConnection::ServiceProgram;
-    c->serviceName = it->runner->serviceName();
+    c->serviceName = it->second.runner->serviceName();
     c->send(ScmMessage::ok());
     if (msg.contains(QStringLiteral("status"))) programStatus(c, msg);
 }
@@ -625,7 +629,7 @@ void SvcMgrServer::programStatus(SvcMgrConnection* c, const QJsonObject& msg)
 {
     if (msg.value(QStringLiteral("op")).toString() != ScmOp::Status) return;
     auto it = m_runs.find(key(c->serviceName));
-    if (it != m_runs.end()) it->runner->statusMessage(msg);
+    if (it != m_runs.end()) it->second.runner->statusMessage(msg);
 }
 
 void SvcMgrServer::shutdown()
@@ -634,8 +638,8 @@ void SvcMgrServer::shutdown()
     m_shuttingDown = true;
     log(QStringLiteral("service manager stopping"));
     if (m_listener) m_listener->close();
-    for (auto it = m_runs.begin(); it != m_runs.end(); ++it) {
-        ServiceRunner* r = it->runner;
+    for (auto& [k, run] : m_runs) {
+        ServiceRunner* r = run.runner.get();
         ServiceEntry* e = m_db.find(r->serviceName());
         if (r->signedOn() && e && e->status.currentState == Scm::Running
             && (e->status.controlsAccepted & Scm::AcceptStop))
@@ -644,14 +648,14 @@ void SvcMgrServer::shutdown()
             r->terminate(2000);
     }
     QTimer::singleShot(ShutdownGraceMs, this, [this] {
-        for (Run& r : m_runs) r.runner->terminate(2000);
+        for (auto& [k, run] : m_runs) run.runner->terminate(2000);
     });
     maybeFinish();
 }
 
 void SvcMgrServer::maybeFinish()
 {
-    if (!m_shuttingDown || !m_runs.isEmpty()) return;
+    if (!m_shuttingDown || !m_runs.empty()) return;
     save();
     emit finished();
 }

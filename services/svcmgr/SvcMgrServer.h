@@ -11,6 +11,9 @@
 #include <QPointer>
 
 #include <functional>
+#include <map>
+#include <memory>
+#include <vector>
 
 class ServiceRunner;
 class SvcMgrListener;
@@ -38,7 +41,7 @@ signals:
 private:
     using Reply = std::function<void(const QJsonObject&)>;
     struct Run {
-        ServiceRunner* runner = nullptr;
+        std::unique_ptr<ServiceRunner> runner;  // the one owner of the running program
         QList<std::function<void(quint32)>> startWaiters;
         bool reportedStopped = false;
         bool signOnTimedOut = false;
@@ -81,7 +84,9 @@ private:
     int m_maxConnections = MaxConnections;
     int m_refusedConnections = 0;
     ServiceDatabase m_db;
-    QHash<QString, Run> m_runs;  // by lower-case service name
+    std::map<QString, Run> m_runs;  // by lower-case service name
+    // Runners whose program ended, let go of once their last signal has returned.
+    std::vector<std::unique_ptr<ServiceRunner>> m_ended;
     QList<QPointer<SvcMgrConnection>> m_connections;
     bool m_shuttingDown = false;
 };

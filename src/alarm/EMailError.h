@@ -1,13 +1,11 @@
 #pragma once
 // Failures of the mail client: one base carrying the message, and the three
 // kinds a caller may tell apart (socket, cancel, time-out).
-#include <QString>
-#include <stdexcept>
+#include "EMessageError.h"
 
-class EMailError : public std::runtime_error {
+class EMailError : public EMessageError {
 public:
-    explicit EMailError(const QString& message) : std::runtime_error(message.toStdString()) {}
-    QString message() const { return QString::fromStdString(what()); }
+    using EMessageError::EMessageError;
 };
 
 class ESocketError : public EMailError {

@@ -1,17 +1,11 @@
 #pragma once
 
-#include <QString>
-#include <stdexcept>
+#include "EMessageError.h"
 
 // Text that should be a number (a hexadecimal pair) is not one.
-class EConvertError : public std::runtime_error
-{
+class EConvertError : public EMessageError {
 public:
-    explicit EConvertError(const QString& message)
-        : std::runtime_error(message.toStdString())
-    {
-    }
-    QString message() const { return QString::fromStdString(what()); }
+    using EMessageError::EMessageError;
 
     // The error for a text that is not a valid hexadecimal pair.
     static EConvertError notAnInteger(const QString& text)

@@ -1,16 +1,10 @@
 #pragma once
 
-#include <QString>
-#include <stdexcept>
+#include "EMessageError.h"
 
 // Failures of the cipher and digest components: input that does not fit,
 // files that cannot be read or written.
-class ECryptError : public std::runtime_error
-{
+class ECryptError : public EMessageError {
 public:
-    explicit ECryptError(const QString& message)
-        : std::runtime_error(message.toStdString())
-    {
-    }
-    QString message() const { return QString::fromStdString(what()); }
+    using EMessageError::EMessageError;
 };

@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLineSeries>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QValueAxis>
 #include <QVBoxLayout>
@@ -101,6 +102,29 @@ TPlotFrm::~TPlotFrm() = default;
 
 void TPlotFrm::Draw(TPlotKind kind)
 {
+    // The hour plot lets the window's events through while it counts: a view
+    // or a step asked for meanwhile is not taken, so nothing re-enters the
+    // count or drops the counter it is using.
+    if (m_drawing) return;
+    m_drawing = true;
+    const QPointer<QWidget> focused = focusWidget();
+    NextButton->setEnabled(false);
+    PreviousButton->setEnabled(false);
+    struct StepsBack {
+        TPlotFrm& w;
+        const QPointer<QWidget>& focused;
+        ~StepsBack()
+        {
+            w.NextButton->setEnabled(true);
+            w.PreviousButton->setEnabled(true);
+            // A step button keeps the keyboard it had before it was disabled;
+            // a view chosen from the menu leaves it with the window, so
+            // Escape and the arrow keys work at once.
+            if (focused && focused->window() == &w) focused->setFocus();
+            if (!w.focusWidget() || w.focusWidget() == w.MainMenu1) w.NextButton->setFocus();
+            w.m_drawing = false;
+        }
+    } stepsBack{*this, focused};
     WaitCursor hourglass;
     if (!m_counter) m_counter = std::make_unique<TUsageCounter>(m_hdbc, LogSelector);
     Series1->clear();
@@ -131,19 +155,18 @@ void TPlotFrm::Draw(TPlotKind kind)
     AxisY->setTickInterval(double(scale.step));
     AxisX->setVisible(true);
     AxisY->setVisible(true);
-    // A view chosen from the menu leaves the keyboard with the window, so
-    // Escape and the arrow keys work at once.
-    if (!focusWidget() || focusWidget() == MainMenu1) NextButton->setFocus();
 }
 
 void TPlotFrm::NextButtonClick()
 {
+    if (m_drawing) return;
     StartTime = TPlotBuckets::next(PlotKind, StartTime);
     Draw(PlotKind);
 }
 
 void TPlotFrm::PreviousButtonClick()
 {
+    if (m_drawing) return;
     StartTime = TPlotBuckets::previous(PlotKind, StartTime);
     Draw(PlotKind);
 }

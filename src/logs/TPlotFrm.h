@@ -64,4 +64,5 @@ protected:
 private:
     THdbc* m_hdbc;
     std::unique_ptr<TUsageCounter> m_counter;
+    bool m_drawing = false;  // Draw is counting
 };

@@ -3,9 +3,7 @@
 #include "SystemMessages.h"
 
 ESecObjError::ESecObjError(const QString& text, quint32 errorCode)
-    : std::runtime_error(formatMessage(text, errorCode).toStdString()),
-      ErrorCode(errorCode),
-      m_message(formatMessage(text, errorCode))
+    : EMessageError(formatMessage(text, errorCode)), ErrorCode(errorCode)
 {
 }
 

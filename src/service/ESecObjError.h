@@ -3,18 +3,13 @@
 // system's text for the code without its line break, one blank, then the code
 // as "(0x<lower-case hex>)". An unknown code leaves its text empty, so two
 // blanks separate the operation's text from the bracket.
-#include <QString>
-#include <stdexcept>
+#include "EMessageError.h"
 
-class ESecObjError : public std::runtime_error {
+class ESecObjError : public EMessageError {
 public:
     ESecObjError(const QString& text, quint32 errorCode);
 
     static QString formatMessage(const QString& text, quint32 errorCode);
 
     quint32 ErrorCode;
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
 };

@@ -1,10 +1,8 @@
 #pragma once
 // Failures of the serial port: a read that timed out without message boxes.
-#include <QString>
-#include <stdexcept>
+#include "EMessageError.h"
 
-class ECommError : public std::runtime_error {
+class ECommError : public EMessageError {
 public:
-    explicit ECommError(const QString& message) : std::runtime_error(message.toStdString()) {}
-    QString message() const { return QString::fromStdString(what()); }
+    using EMessageError::EMessageError;
 };

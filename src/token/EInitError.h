@@ -1,11 +1,9 @@
 #pragma once
 // Failures of the token dialogue: no token, a wrong key check value, a reader
 // that stopped answering.
-#include <QString>
-#include <stdexcept>
+#include "EMessageError.h"
 
-class EInitError : public std::runtime_error {
+class EInitError : public EMessageError {
 public:
-    explicit EInitError(const QString& message) : std::runtime_error(message.toStdString()) {}
-    QString message() const { return QString::fromStdString(what()); }
+    using EMessageError::EMessageError;
 };

@@ -344,6 +344,31 @@ TEST_P(LogWindows, APlotFailureIsShownAndTheWindowStaysUsable)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+// The hour plot lets the window's events through while it counts: a step
+// asked for meanwhile (Next clicked, an arrow key) is not taken in the middle
+// of the count, and the plot drawn is the one chosen, whole.
+TEST_P(LogWindows, AStepAskedForWhileAPlotCountsIsNotTaken)
+{
+    db->addRequest(1, "a", "2024-02-01 10:20:30");
+    TPlotFrm w(nullptr, db->Hdbc1);
+    w.StartTime = QDateTime(QDate(2024, 2, 1), QTime(10, 0), Qt::UTC);
+    w.LogSelector = Log::Request;
+    QMetaObject::invokeMethod(w.NextButton, &QPushButton::click, Qt::QueuedConnection);
+    QCoreApplication::postEvent(&w, new QKeyEvent(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier));
+    QMetaObject::invokeMethod(&w, &TPlotFrm::DayPlot1Click, Qt::QueuedConnection);
+    w.HourPlot1Click();
+    EXPECT_EQ(w.StartTime, QDateTime(QDate(2024, 2, 1), QTime(10, 0), Qt::UTC));
+    EXPECT_EQ(w.windowTitle(), "Number of request for the Hour of 10:00:00 AM, for February 01, 2024");
+    ASSERT_EQ(w.Series1->count(), 60);
+    EXPECT_EQ(w.Series1->at(20).y(), 1);
+    EXPECT_EQ(w.Series1->at(21).y(), 0);
+    // Drawn, the steps are there again.
+    EXPECT_TRUE(w.NextButton->isEnabled() && w.PreviousButton->isEnabled());
+    w.NextButtonClick();
+    EXPECT_EQ(w.StartTime, QDateTime(QDate(2024, 2, 1), QTime(11, 0), Qt::UTC));
+    EXPECT_TRUE(dialogs.shown().isEmpty()) << dialogs.texts().join('\n').toStdString();
+}
+
 TEST_P(LogWindows, AFailingLogIsReportedAndTheOthersStillShow)
 {
     db->addError(1, "err", "2024-03-15 10:00:00");

@@ -343,6 +343,47 @@ TEST_P(AcctService, DebugRunPrintsTheRequestsAndAnswers)
 
 QRS_BOTH_DRIVERS(AcctService);
 
+// A Stop the database refuses only at commit (a deferred constraint) is not
+// answered and leaves the session open; the service log says why in the
+// driver's own words.
+class AcctCommitRefused : public AcctService {
+protected:
+    // SQLite checks foreign keys only when its driver is told to.
+    QMap<QString, QString> dsnOptions() const override
+    {
+        return GetParam() == TestDriver::SQLite ? QMap<QString, QString>{{"FKSupport", "1"}} : QMap<QString, QString>{};
+    }
+};
+
+TEST_P(AcctCommitRefused, TheServiceLogCarriesTheDriversText)
+{
+    QString driverText;
+    if (GetParam() == TestDriver::PostgreSQL) {
+        sql("CREATE FUNCTION qrs_closed() RETURNS trigger LANGUAGE plpgsql AS "
+            "$$ BEGIN RAISE EXCEPTION 'sessions are closed today'; END $$");
+        sql("CREATE CONSTRAINT TRIGGER qrs_closed AFTER INSERT ON SSTIME DEFERRABLE INITIALLY DEFERRED "
+            "FOR EACH ROW EXECUTE FUNCTION qrs_closed()");
+        driverText = "sessions are closed today";
+    } else {
+        sql("CREATE TABLE QRSP (ID INTEGER PRIMARY KEY)");
+        sql("CREATE TABLE QRSK (REF INTEGER REFERENCES QRSP (ID) DEFERRABLE INITIALLY DEFERRED)");
+        sql("CREATE TRIGGER qrs_closed AFTER INSERT ON SSTIME BEGIN INSERT INTO QRSK VALUES (99); END");
+        driverText = "FOREIGN KEY constraint failed";
+    }
+    ASSERT_NO_FATAL_FAILURE(startAccounting());
+    ASSERT_EQ(radclient(acct("Start", "lena", "s-8"), Secret, "acct").reply, Response);
+    const RadclientResult stop = radclient(acct("Stop", "lena", "s-8", {"Acct-Session-Time = 5"}), Secret, "acct",
+                                           SilenceWait);
+    EXPECT_EQ(stop.reply, "") << show(stop);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ACCTOPEN WHERE LogonName = 'lena'"), "1");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SSTIME"), "0");
+    const QString log = accountingLog();
+    EXPECT_TRUE(log.contains("cannot record accounting in data source")) << log.toStdString();
+    EXPECT_TRUE(log.contains(driverText, Qt::CaseInsensitive)) << log.toStdString();
+}
+
+QRS_BOTH_DRIVERS(AcctCommitRefused);
+
 // A second machine: its own instance directory (registry, logs) and ports,
 // the same PostgreSQL database; its services run as the console's debug start runs them.
 class SharedDatabase : public AcctService {

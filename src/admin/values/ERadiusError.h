@@ -4,22 +4,18 @@
 // administrator as it is. An import's errors carry a code: UnknownAttribute
 // for an attribute name the dictionary does not know, DatabaseFailure with
 // the driver's diagnostic as the message.
-#include <QString>
+#include "EMessageError.h"
 
-#include <stdexcept>
-
-class ERadiusError : public std::runtime_error {
+class ERadiusError : public EMessageError {
 public:
     enum Code { NoCode = 0, DatabaseFailure = 1006, UnknownAttribute = 1025 };
 
     explicit ERadiusError(const QString& message, int code = NoCode)
-        : std::runtime_error(message.toStdString()), m_message(message), m_code(code)
+        : EMessageError(message), m_code(code)
     {
     }
-    QString message() const { return m_message; }
     int code() const { return m_code; }
 
 private:
-    QString m_message;
     int m_code;
 };

@@ -1,12 +1,9 @@
 #pragma once
 // A stored password that cannot be re-encrypted as it is (its new stored form
 // does not fit the column, or it cannot be read whole).
-#include <QString>
+#include "EMessageError.h"
 
-#include <stdexcept>
-
-class EReencryptError : public std::runtime_error {
+class EReencryptError : public EMessageError {
 public:
-    explicit EReencryptError(const QString& msg) : std::runtime_error(msg.toStdString()) {}
-    QString message() const { return QString::fromStdString(what()); }
+    using EMessageError::EMessageError;
 };

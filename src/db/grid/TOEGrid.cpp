@@ -69,16 +69,16 @@ bool TOEGrid::Prepare()
 {
     allocStatement();
     if (!m_prepared) {
-        m_r = m_rowSetSize;
-        m_m = qMax(2 * m_r, (m_maxGridItems / m_r) * m_r);
+        m_blockRows = m_rowSetSize;
+        m_maxRecords = qMax(2 * m_blockRows, (m_maxGridItems / m_blockRows) * m_blockRows);
     }
-    m_records.assign(size_t(m_m), TRowRecord());
+    m_records.assign(size_t(m_maxRecords), TRowRecord());
     m_firstBlock = m_blocks = m_endBlock = 0;
     m_opened = false;
     m_allowSelect = true;
     if (!m_prepared) {
         m_stmt->Close();
-        m_stmt->SetRowSetSize(SQLUSMALLINT(m_r));
+        m_stmt->SetRowSetSize(SQLUSMALLINT(m_blockRows));
         m_stmt->SetSQL(m_sql);
         m_prepared = m_stmt->Prepare();
     }
@@ -125,7 +125,7 @@ bool TOEGrid::Execute()
                             : 64;
         }
     }
-    m_margin = qMin(m_m / 16, m_r);
+    m_margin = qMin(m_maxRecords / 16, m_blockRows);
     // Combo columns that take their pairs from a query.
     for (int i = fc; i < ColCount(); ++i) {
         TColumn& col = Columns()[i];
@@ -160,7 +160,7 @@ const TOEGrid::TRowRecord* TOEGrid::Record(int ARow) const
 void TOEGrid::copyRowset(int k, int firstRow, bool keepMarks)
 {
     const int fetched = int(m_stmt->RowsFetched());
-    for (int i = 0; i < m_r && k + i <= m_m; ++i) {
+    for (int i = 0; i < m_blockRows && k + i <= m_maxRecords; ++i) {
         TRowRecord& r = rec(k + i);
         if (i < fetched) {
             r.ResultRowStatus = m_stmt->RowStatus(i + 1);
@@ -186,7 +186,7 @@ void TOEGrid::fillCells(int k)
     const int fetched = int(m_stmt->RowsFetched());
     const int fc = FixedCols();
     CellBatch batch(*this);
-    for (int i = 0; i < fetched && k + i <= m_m; ++i) {
+    for (int i = 0; i < fetched && k + i <= m_maxRecords; ++i) {
         const int record = k + i;
         const int row = gridRow(record);
         if (row >= RowCount()) break;
@@ -223,29 +223,29 @@ void TOEGrid::fillCells(int k)
     }
 }
 
-bool TOEGrid::fetchBlock(int b)
+bool TOEGrid::fetchBlock(int block)
 {
-    return m_stmt->FetchAbsolute(SQLLEN(m_firstBlock + b - 2) * m_r + 1);
+    return m_stmt->FetchAbsolute(resultRowOf(block));
 }
 
 void TOEGrid::clearMarks(int fromRecord, int toRecord, quint16 status)
 {
-    for (int k = fromRecord; k <= toRecord && k <= m_m; ++k)
+    for (int k = fromRecord; k <= toRecord && k <= m_maxRecords; ++k)
         if (rec(k).GridRowStatus == status) {
             rec(k).GridRowStatus = grNone;
             if (gridRow(k) < RowCount()) showMarker(k);
         }
 }
 
-bool TOEGrid::writeBlock(int b, bool& confirmed, bool refetch, bool deletes)
+bool TOEGrid::writeBlock(int block, bool& confirmed, bool refetch, bool deletes)
 {
     const quint16 mark = deletes ? grDeleted : grUpdated;
-    const int s = (b - 1) * m_r + 1;
-    const int f = FixedRows();
+    const int firstRecord = (block - 1) * m_blockRows + 1;
+    const int fixedRows = FixedRows();
     bool fetched = false, marked = false;
-    for (int i = 1; i <= m_r; ++i) {
-        const int record = s + i - 1;
-        if (record > m_m || (i > 1 && record > RowCount() - f)) break;
+    for (int i = 1; i <= m_blockRows; ++i) {
+        const int record = firstRecord + i - 1;
+        if (record > m_maxRecords || (i > 1 && record > RowCount() - fixedRows)) break;
         if (rec(record).GridRowStatus != mark) continue;
         marked = true;
         const TActionEvent& ask = deletes ? OnDelete : OnUpdate;
@@ -253,7 +253,7 @@ bool TOEGrid::writeBlock(int b, bool& confirmed, bool refetch, bool deletes)
             if (ask) {
                 confirmed = ask(this, QLatin1String(deletes ? kApplyDeletes : kApplyUpdates));
                 if (!confirmed) {
-                    clearMarks(record, m_m, mark);
+                    clearMarks(record, m_maxRecords, mark);
                     break;
                 }
             } else {
@@ -262,8 +262,8 @@ bool TOEGrid::writeBlock(int b, bool& confirmed, bool refetch, bool deletes)
         }
         if (!fetched) {
             // The rows as stored now: only an unchanged row is written.
-            fetchBlock(b);
-            copyRowset(s, (m_firstBlock + b - 2) * m_r + 1, true);
+            fetchBlock(block);
+            copyRowset(firstRecord, int(resultRowOf(block)), true);
             fetched = true;
         }
         if (rec(record).ResultRowStatus != SQL_ROW_SUCCESS) continue;
@@ -289,11 +289,11 @@ bool TOEGrid::writeBlock(int b, bool& confirmed, bool refetch, bool deletes)
         else rec(record).ResultRowStatus = SQL_ROW_ERROR;
     }
     // Reporting.
-    const int count = fetched ? int(m_stmt->RowsFetched()) : m_r;
+    const int count = fetched ? int(m_stmt->RowsFetched()) : m_blockRows;
     const TFailedEvent& failed = deletes ? OnDeleteFailed : OnUpdateFailed;
     for (int i = 1; i <= count; ++i) {
-        const int record = s + i - 1;
-        if (record > m_m) break;
+        const int record = firstRecord + i - 1;
+        if (record > m_maxRecords) break;
         TRowRecord& r = rec(record);
         if (r.GridRowStatus != mark) continue;
         QString text;
@@ -310,14 +310,14 @@ bool TOEGrid::writeBlock(int b, bool& confirmed, bool refetch, bool deletes)
         else if (r.ResultRowStatus == SQL_ROW_UPDATED)
             text = deletes ? QStringLiteral("Delete failed because row is already updated.")
                            : QStringLiteral("Update failed because row is already updated.");
-        if (!text.isEmpty() && failed) failed(this, f + s + i - 2, r.ResultRowStatus, r.GridRowStatus, text);
+        if (!text.isEmpty() && failed) failed(this, fixedRows + firstRecord + i - 2, r.ResultRowStatus, r.GridRowStatus, text);
     }
-    clearMarks(s, s + m_r - 1, mark);
+    clearMarks(firstRecord, firstRecord + m_blockRows - 1, mark);
     // A block with nothing to write is not read again: applying the marks of
     // an unedited grid costs no round trip.
     if (refetch && marked) {
-        fetchBlock(b);
-        copyRowset(s, (m_firstBlock + b - 2) * m_r + 1, true);
+        fetchBlock(block);
+        copyRowset(firstRecord, int(resultRowOf(block)), true);
     }
     return marked;
 }
@@ -325,16 +325,16 @@ bool TOEGrid::writeBlock(int b, bool& confirmed, bool refetch, bool deletes)
 std::vector<bool> TOEGrid::markedBlocks() const
 {
     std::vector<bool> out(size_t(std::max(m_blocks, 0)), false);
-    for (int k = 1; k <= m_blocks * m_r && k <= m_m; ++k)
-        if (m_records[size_t(k - 1)].GridRowStatus != grNone) out[size_t((k - 1) / m_r)] = true;
+    for (int k = 1; k <= m_blocks * m_blockRows && k <= m_maxRecords; ++k)
+        if (m_records[size_t(k - 1)].GridRowStatus != grNone) out[size_t((k - 1) / m_blockRows)] = true;
     return out;
 }
 
 void TOEGrid::refillBlock(int b)
 {
     fetchBlock(b);
-    copyRowset((b - 1) * m_r + 1, (m_firstBlock + b - 2) * m_r + 1, true);
-    fillCells((b - 1) * m_r + 1);
+    copyRowset((b - 1) * m_blockRows + 1, int(resultRowOf(b)), true);
+    fillCells((b - 1) * m_blockRows + 1);
 }
 
 bool TOEGrid::ApplyUpdates()
@@ -346,7 +346,7 @@ bool TOEGrid::ApplyUpdates()
     // have been dropped by a refusal) is read again to show what is stored.
     const std::vector<bool> had = markedBlocks();
     for (int b = 1; b <= m_blocks && m_firstBlock > 0; ++b) {
-        if (writeBlock(b, confirmed, true, false)) fillCells((b - 1) * m_r + 1);
+        if (writeBlock(b, confirmed, true, false)) fillCells((b - 1) * m_blockRows + 1);
         else if (had[size_t(b - 1)]) refillBlock(b);
     }
     return true;
@@ -433,7 +433,7 @@ void TOEGrid::adjustWindow()
         const int fetched = found ? int(m_stmt->RowsFetched()) : 0;
         // The window's M rows only when the first block is full: a result of
         // one block sets its rows once (none changes when they stay as many).
-        setRowCount(f + (fetched >= m_r ? m_m : qMax(fetched, 1)));
+        setRowCount(f + (fetched >= m_blockRows ? m_maxRecords : qMax(fetched, 1)));
         // A new result has no current cell, also when its rows stay as many.
         selectionModel()->clear();
         setTopRow(f);
@@ -441,7 +441,7 @@ void TOEGrid::adjustWindow()
         if (found) {
             copyRowset(1, 1, false);
             fillCells(1);
-            if (fetched >= m_r) fillDown();
+            if (fetched >= m_blockRows) fillDown();
         } else {
             // No rows: one empty row, shown as gone so it is never marked.
             rec(1).ResultRowStatus = SQL_ROW_DELETED;
@@ -476,19 +476,19 @@ void TOEGrid::fillDown()
 {
     const int f = FixedRows();
     const int lastVisible = TopRow() + VisibleRows() - 1;
-    if (m_blocks * m_r < m_m) {
-        const int t = (lastVisible - f) / m_r;
+    if (m_blocks * m_blockRows < m_maxRecords) {
+        const int t = (lastVisible - f) / m_blockRows;
         if (t > m_blocks - 1) {
-            const int n = qMin(t - (m_blocks - 1), m_m / m_r - m_blocks);
+            const int n = qMin(t - (m_blocks - 1), m_maxRecords / m_blockRows - m_blocks);
             for (int round = 0; round < n; ++round) {
-                const int next = (m_firstBlock + m_blocks - 1) * m_r + 1;
+                const int next = (m_firstBlock + m_blocks - 1) * m_blockRows + 1;
                 if (!m_stmt->FetchAbsolute(next)) break;
-                const int k = m_blocks * m_r + 1;
+                const int k = m_blocks * m_blockRows + 1;
                 copyRowset(k, next, false);
                 fillCells(k);
                 ++m_blocks;
-                if (int(m_stmt->RowsFetched()) < m_r) {
-                    setRowCount((m_blocks - 1) * m_r + int(m_stmt->RowsFetched()) + f);
+                if (int(m_stmt->RowsFetched()) < m_blockRows) {
+                    setRowCount((m_blocks - 1) * m_blockRows + int(m_stmt->RowsFetched()) + f);
                     break;
                 }
             }
@@ -504,23 +504,23 @@ void TOEGrid::slideDown()
     const int visible = VisibleRows();
     const int lastVisible = TopRow() + visible - 1;
     if (!(lastVisible > RowCount() - m_margin - 1)) return;
-    const int next = (m_firstBlock + m_blocks - 1) * m_r + 1;
+    const int next = (m_firstBlock + m_blocks - 1) * m_blockRows + 1;
     if (!m_stmt->FetchAbsolute(next)) return;
-    const int newTop = TopRow() - m_r;
-    const int newRow = qMax(newTop, Row() - m_r + visible - 1);
+    const int newTop = TopRow() - m_blockRows;
+    const int newRow = qMax(newTop, Row() - m_blockRows + visible - 1);
     bool cu = false, cd = false;
     writeBlock(1, cu, false, false);
     writeBlock(1, cd, false, true);
     m_stmt->FetchAbsolute(next);
-    moveRows(f + m_r, f, m_m - m_r);
-    std::move(m_records.begin() + m_r, m_records.end(), m_records.begin());
-    const int k = m_m - m_r + 1;
+    moveRows(f + m_blockRows, f, m_maxRecords - m_blockRows);
+    std::move(m_records.begin() + m_blockRows, m_records.end(), m_records.begin());
+    const int k = m_maxRecords - m_blockRows + 1;
     copyRowset(k, next, false);
-    if (int(m_stmt->RowsFetched()) < m_r) {
-        setRowCount(m_m - (m_r - int(m_stmt->RowsFetched())) + f);
+    if (int(m_stmt->RowsFetched()) < m_blockRows) {
+        setRowCount(m_maxRecords - (m_blockRows - int(m_stmt->RowsFetched())) + f);
         if (m_endBlock == 0) m_endBlock = m_firstBlock + 1;
     }
-    clearRows(gridRow(k), gridRow(m_m));
+    clearRows(gridRow(k), gridRow(m_maxRecords));
     fillCells(k);
     ++m_firstBlock;
     setTopRow(newTop);
@@ -532,20 +532,20 @@ void TOEGrid::slideUp()
 {
     const int f = FixedRows();
     if (!(m_firstBlock > 1 && TopRow() < f + m_margin)) return;
-    const int prev = (m_firstBlock - 2) * m_r + 1;
+    const int prev = (m_firstBlock - 2) * m_blockRows + 1;
     if (!m_stmt->FetchAbsolute(prev)) return;
     const int visible = VisibleRows();
-    const int newTop = TopRow() + m_r;
-    const int newRow = qMin(Row() + m_r - visible + 1, newTop + visible - 1);
+    const int newTop = TopRow() + m_blockRows;
+    const int newRow = qMin(Row() + m_blockRows - visible + 1, newTop + visible - 1);
     bool cu = false, cd = false;
     writeBlock(m_blocks, cu, false, false);
     writeBlock(m_blocks, cd, false, true);
-    if (RowCount() - f < m_m) setRowCount(m_m + f);
+    if (RowCount() - f < m_maxRecords) setRowCount(m_maxRecords + f);
     m_stmt->FetchAbsolute(prev);
-    moveRows(f, f + m_r, m_m - m_r);
-    std::move_backward(m_records.begin(), m_records.end() - m_r, m_records.end());
+    moveRows(f, f + m_blockRows, m_maxRecords - m_blockRows);
+    std::move_backward(m_records.begin(), m_records.end() - m_blockRows, m_records.end());
     copyRowset(1, prev, false);
-    clearRows(f, gridRow(m_r));
+    clearRows(f, gridRow(m_blockRows));
     fillCells(1);
     --m_firstBlock;
     setTopRow(newTop);

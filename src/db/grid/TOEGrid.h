@@ -80,8 +80,8 @@ public:
     int FirstBlock() const { return m_firstBlock; }
     int Blocks() const { return m_blocks; }
     int EndBlock() const { return m_endBlock; }
-    int WorkingRowSetSize() const { return m_r; }
-    int WorkingMaxGridItems() const { return m_m; }
+    int WorkingRowSetSize() const { return m_blockRows; }
+    int WorkingMaxGridItems() const { return m_maxRecords; }
     // Record of grid row ARow (FixedRows on), or nullptr.
     const TRowRecord* Record(int ARow) const;
 
@@ -106,13 +106,15 @@ private:
     // Marks the record updated; col is the grid column edited, -1 every one.
     void markUpdated(int record, int col);
     void clearMarks(int fromRecord, int toRecord, quint16 status);
-    bool fetchBlock(int b);
+    bool fetchBlock(int block);
+    // The result row (from 1) at which window block block starts.
+    SQLLEN resultRowOf(int block) const { return SQLLEN(m_firstBlock + block - 2) * m_blockRows + 1; }
     // Per loaded block: it has a row marked for update or delete.
     std::vector<bool> markedBlocks() const;
     // Reads block b again and shows it, keeping its marks.
     void refillBlock(int b);
     // Writes the block's rows marked for update (or delete); true when it had any.
-    bool writeBlock(int b, bool& confirmed, bool refetch, bool deletes);
+    bool writeBlock(int block, bool& confirmed, bool refetch, bool deletes);
     int gridRow(int record) const { return FixedRows() + record - 1; }
     TRowRecord& rec(int record) { return m_records[size_t(record - 1)]; }
 
@@ -123,7 +125,8 @@ private:
 
     TKeysetStmt* m_stmt = nullptr;
     bool m_prepared = false;
-    int m_r = 64, m_m = 512;
+    int m_blockRows = 64;     // rows per block (the working RowSetSize)
+    int m_maxRecords = 512;   // records in the window (the working MaxGridItems)
     std::vector<TRowRecord> m_records;
     int m_firstBlock = 0;
     int m_blocks = 0;

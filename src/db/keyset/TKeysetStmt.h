@@ -24,20 +24,23 @@
 // Statements it cannot key (DISTINCT, GROUP BY, computed columns, set operations,
 // LIMIT, derived tables, tables without any usable columns) run on the
 // driver's own cursor, as THstmt does.
-#include "DbcHandle.h"
-#include "StmtHandle.h"
 #include "THstmt.h"
 #include "TKeyset.h"
+#include "TKeysetChecker.h"
+#include "TKeysetParams.h"
+#include "TKeysetQuery.h"
+#include "TKeysetReader.h"
+#include "TKeysetRowWriter.h"
 
-#include <QHash>
-#include <QStringList>
+#include <QList>
 
-#include <deque>
-#include <memory>
+#include <vector>
 
-class TSelectParser;
+class TKeysetBuffer;
 
-class TKeysetStmt : public THstmt {
+// The statement composes what it is (TKeysetQuery), how its keys and rows are
+// read (TKeysetReader) and how a row is written back (TKeysetRowWriter).
+class TKeysetStmt : public THstmt, private TKeysetChecker {
     Q_OBJECT
 public:
     enum class Mode { Unprepared, Keyset, DriverCursor };
@@ -46,9 +49,9 @@ public:
     ~TKeysetStmt() override;
 
     Mode mode() const { return m_mode; }
-    QString driverCursorReason() const { return m_reason; }
+    QString driverCursorReason() const { return m_query.reason(); }
     qint64 KeysRead() const { return m_keys.size(); }
-    bool EndReached() const { return m_streamEnded; }
+    bool EndReached() const { return m_reader.ended(); }
     qint64 KeysetBytes() const { return m_keys.bytes(); }
     // Where the current rowset starts (from 1); 0 before the first fetch.
     qint64 RowsetStart() const { return m_start; }
@@ -68,139 +71,30 @@ public:
     bool Release() override;
 
 private:
-    struct Param {
-        SQLUSMALLINT no;
-        SQLSMALLINT ctype, sqlType, scale;
-        SQLULEN precision;
-        void* data;
-        SQLLEN bufLen;
-        // The value at the last Execute: what every later re-read of that
-        // result set binds, whatever the caller's buffer holds by then.
-        QByteArray value;
-        SQLLEN length = 0;
-        bool copied = false;
-    };
-    struct KeyCol {
-        int table;        // index in the FROM tables
-        QString column;   // as the catalogue names it
-        SQLSMALLINT sqlType = SQL_VARCHAR;
-        SQLULEN size = 0;
-        int bufSize = 0;
-    };
-    struct TableInfo {
-        QString ref;        // alias or name used in the statement
-        QString name;       // the table's name
-        QString target;     // as UPDATE and DELETE name it (PostgreSQL: ONLY name)
-        QList<int> keyCols; // indexes into m_keyCols
-        bool wholeRow = false;  // no key: every column identifies the row
-    };
-    struct Scratch;  // column buffers of a companion statement
-
+    void check(SQLRETURN rc, SQLHDBC dbc, SQLHSTMT st) override;
+    void forget(SQLHDBC dbc) override;
     void closeCompanions();
-    bool analyse();
-    bool orderedByKey(const TSelectParser& parser) const;
-    bool findKey(int table, const QString& catalogName);
-    void useKey(int table, const QStringList& cols, bool wholeRow);
-    void ensureReader();
-    void openStream();
-    // Connects the reader when needed and opens the stream; a failure leaves
-    // the reader to be connected anew.
-    void openReaderStream();
-    // Whether s holds rows rows of this statement's columns and keys, so a
-    // prepared companion can be run again on it.
-    bool scratchFits(const Scratch* s, int rows) const;
-    // Closes the stream's cursor, keeping the statement prepared.
-    void closeStream();
-    // Frees the stream's statement and buffers.
-    void closeCompanionStream();
-    // The result's first rows, up to a row more than a rowset, read in one
-    // statement on the main connection; true when they are to be used. A
-    // result that fits needs no stream; for a longer one in key order the
-    // reader is connected and the stream goes on past these rows only when a
-    // fetch wants rows beyond them; any other longer one (false) is streamed
-    // from its start.
-    bool probe();
-    void dropProbe();
-    void pauseStream();
-    void resumeStream();
-    void streamTo(qint64 last, qint64 from);
-    void refetch(const QList<int>& rows);
-    void copyRow(const Scratch& s, int srow, int row);
-    // Long column c of st's current row, read whole into to.
-    void readLong(SQLHSTMT st, SQLUSMALLINT c, ColumnBinding& to);
-    quint64 rowVersion(int row) const { return rowVersion(m_columns, row, exactOf(row)); }
-    quint64 rowVersion(const std::vector<ColumnBinding>& cols, int row, const QByteArray& exact) const;
-    // The hidden exact values of s's row srow, and of rowset row row as read.
-    QByteArray exactText(const Scratch& s, int srow) const;
-    QByteArray exactOf(int row) const { return size_t(row) < m_exact.size() ? m_exact[size_t(row)] : QByteArray(); }
     // The connection's driver, lower case.
     QString driverName();
-    void packKey(const Scratch& s, int srow, QByteArray& out) const;
-    void keepParamValues();
-    void bindUserParams(SQLHSTMT st);
-    bool readStored(const QList<TKeyset::Part>& key, Scratch& s);
-    QString refuseNullKey(int table, const QList<TKeyset::Part>& key) const;
-    SQLLEN lockRow(SQLHSTMT st, int table, const QList<TKeyset::Part>& key);
-    // Key values bound as parameters, kept where the driver reads them until
-    // the statement runs (a deque: addresses stay put as it grows).
-    struct KeyParams {
-        std::deque<QByteArray> values;
-        std::deque<SQLLEN> lengths;
-    };
-    // Binds the non-NULL parts of key's columns cols from parameter no on; the next number.
-    int bindKey(SQLHSTMT st, int no, const QList<TKeyset::Part>& key, const QList<int>& cols, KeyParams& params);
-    // The parameter number after the statement's own.
-    int firstKeyParam() const;
-    QList<int> allKeyCols() const;
-    QString keyCondition(const QString& prefix, const QList<int>& cols,
-                         const QList<TKeyset::Part>& key, const QList<int>& partIndex) const;
+    // Re-reads rowset rows rows by their keys.
+    void refetch(const QList<int>& rows);
+    // Copies row srow of s into rowset row row.
+    void copyRow(const TKeysetBuffer& s, int srow, int row);
+    quint64 rowVersion(int row) const;
     bool writeRow(int row, bool remove);
-    // Refuses writing rowset row Row (0 every row) with m_writeRefusal.
+    // Refuses writing rowset row Row (0 every row) with the query's write refusal.
     bool refuseWrites(SQLUSMALLINT Row);
     SQLUSMALLINT* statuses();
-    void check(SQLRETURN rc, SQLHDBC dbc, SQLHSTMT st);
-    // Allocates st on the main connection.
-    void allocOnMain(StmtHandle& st);
 
     Mode m_mode = Mode::Unprepared;
-    QString m_reason;
-    QString m_writeRefusal;  // why no row of the statement is written; empty: written by key
-    QList<Param> m_paramSpecs;
-
-    // Shape of the statement.
-    QList<TableInfo> m_tables;
-    QList<KeyCol> m_keyCols;
-    QList<int> m_colTable;     // per result column: FROM table index, -1 none
-    QList<QString> m_colName;  // per result column: base column name
-    QList<int> m_exactCols;    // result columns also read as exact text, after the keys
-    QString m_streamSql;       // statement with the key columns
-    QString m_refetchBase;     // the same without ORDER BY
-    bool m_streamHasComment = false;  // a comment could swallow a limit put after it
-    QString m_probeSql;               // the statement with the keys, limited to a row more than a rowset
-    int m_probeSqlRows = 0;           // ... of that many rows
-
-    // Reading.
     SQLHDBC m_driverOf = SQL_NULL_HDBC;  // the main handle m_driverName was read from
     QString m_driverSource;
     QString m_driverName;
-    DbcHandle m_reader;
-    QString m_readerConn;
-    bool m_drainFirst = false;  // SQLite without WAL: read on to the end, then let go
-    bool m_rowLocks = false;    // the database takes SELECT ... FOR UPDATE
-    StmtHandle m_stream;
-    bool m_streamOpen = false;  // m_stream has a cursor open
-    QString m_streamPrepared;   // the text m_stream holds prepared, empty none
-    StmtHandle m_work;
-    StmtHandle m_probe;  // on the main connection, kept prepared
-    std::unique_ptr<Scratch> m_probeBuf;
-    QString m_probePrepared;
-    bool m_probeReady = false;    // m_probeBuf holds the result's first rows, not yet taken
-    bool m_probeWhole = false;    // ... and they are the whole result
-    bool m_orderedByKey = false;  // one table, in the order of its key
-    bool m_probeRefused = false;  // the database took no probe of this statement
-    std::unique_ptr<Scratch> m_streamBuf;
-    bool m_streamEnded = false;
+    TKeysetQuery m_query;
+    TKeysetParams m_params;
     TKeyset m_keys;
+    TKeysetReader m_reader{m_query, m_params, m_keys, *this};
+    TKeysetRowWriter m_writer{m_query, m_params, *this};
     qint64 m_start = 0;  // first row of the current rowset, 0 none
     enum class At { Before, On, After } m_at = At::Before;
     std::vector<bool> m_fresh;  // rowset rows filled by the stream in this fetch

@@ -4,19 +4,17 @@
 // failing call was checked, before any later call on its handles clears it.
 // The layer's own failures (a missing link, say) carry no diagnostic. A
 // failure may also say what was tried (a failed connect: the data source).
+#include "EMessageError.h"
 #include "ODBCDiagnostic.h"
 
-#include <stdexcept>
-
-class ODBCException : public std::runtime_error {
+class ODBCException : public EMessageError {
 public:
     using Diagnostic = ODBCDiagnostic;
 
     explicit ODBCException(const QString& msg, Diagnostic diag = Diagnostic(), QString context = QString())
-        : std::runtime_error(msg.toStdString()), m_diag(std::move(diag)), m_context(std::move(context))
+        : EMessageError(msg), m_diag(std::move(diag)), m_context(std::move(context))
     {
     }
-    QString message() const { return QString::fromStdString(what()); }
 
     bool HasDiagnostic() const { return m_diag.present; }
     const Diagnostic& diagnostic() const { return m_diag; }

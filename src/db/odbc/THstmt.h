@@ -124,6 +124,11 @@ public:
     // Row status of rowset row Row from the last extended fetch (SQL_ROW_SUCCESS ...).
     SQLUSMALLINT RowStatus(int Row);
 
+    // Reads long column c of h's current row whole into col (its LongData and
+    // first indicator); check sees every return code and raises on failure
+    // (SQL_NO_DATA, an empty value, is none).
+    static void ReadLongColumn(SQLHSTMT h, SQLUSMALLINT c, ColumnBinding& col,
+                               const std::function<void(SQLRETURN)>& check);
     static QString ValueToText(SQLSMALLINT CType, const void* value);
     static bool TextToValue(const QString& text, SQLSMALLINT CType, void* value);
 
@@ -163,11 +168,6 @@ protected:
     void ClearRowRefusals() { m_refusals.clear(); }
     void DropColumns();
     void ReadLongData();
-    // Reads long column c of h's current row whole into col (its LongData and
-    // first indicator); check sees every return code and raises on failure
-    // (SQL_NO_DATA, an empty value, is none).
-    static void ReadLongColumn(SQLHSTMT h, SQLUSMALLINT c, ColumnBinding& col,
-                               const std::function<void(SQLRETURN)>& check);
     void NoteFetchPosition(SQLUSMALLINT FetchType, SQLLEN Row, bool found);
     void NoteResultShape();
     TRowPopulator* ActivePopulator() const;

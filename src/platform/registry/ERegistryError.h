@@ -1,10 +1,9 @@
 #pragma once
 // The one exception of the registry: hive files that cannot be read or are
 // damaged, keys that are missing, and the accessors' create/set/type failures.
-#include <QString>
-#include <stdexcept>
+#include "EMessageError.h"
 
-class ERegistryError : public std::runtime_error {
+class ERegistryError : public EMessageError {
 public:
     enum Kind {
         Damaged,       // the hive file is not a hive we can read; it is left untouched
@@ -20,9 +19,7 @@ public:
     ERegistryError(Kind kind, const QString& message);
 
     Kind kind() const { return m_kind; }
-    QString message() const { return m_message; }
 
 private:
     Kind m_kind;
-    QString m_message;
 };

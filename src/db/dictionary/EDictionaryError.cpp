@@ -1,3 +1,0 @@
-#include "EDictionaryError.h"
-
-EDictionaryError::EDictionaryError(const QString& message) : std::runtime_error(message.toStdString()) {}
