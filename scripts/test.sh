@@ -21,7 +21,7 @@ fi
 # leaves this out of a local run.
 if [ -n "${QRS_SKIP_SANITIZE:-}" ]; then exit 0; fi
 san=${QRS_SANITIZE_BUILD_DIR:-$root/build-sanitize}
-tests=(test_odbc_text test_odbc test_grid_controls test_grid_bound test_keyed_writes)
+tests=(test_odbc_text test_odbc test_grid_controls test_grid_bound test_keyed_writes test_keyset_parts)
 flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 cmake -S "$root" -B "$san" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" >/dev/null
 cmake --build "$san" -j"$(nproc)" --target "${tests[@]}"

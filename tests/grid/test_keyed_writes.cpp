@@ -78,9 +78,10 @@ protected:
         grid->OnDeleteFailed = grid->OnUpdateFailed;
         grid->setSQL(sql);
         odbc([&] { ASSERT_TRUE(grid->Execute()); });
-        if (keyed)
+        if (keyed) {
             EXPECT_EQ(grid->Statement()->mode(), TKeysetStmt::Mode::Keyset)
                 << grid->Statement()->driverCursorReason().toStdString();
+        }
         return *grid;
     }
 
