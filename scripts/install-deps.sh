@@ -16,7 +16,7 @@ PKGS=(
   freeradius-utils
   python3-aiosmtpd
   ser2net
-  dpkg-dev lintian
+  dpkg-dev lintian debootstrap
 )
 # --print: the package list alone, one line, for tools that compare it with
 # what a build used.

@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# Installs, upgrades, removes and purges the Debian package on THIS machine,
-# which must be a throwaway one (a fresh Debian 12 virtual machine or
-# container with systemd): it changes /usr, /etc and /var/lib as root.
+# Installs, upgrades, removes and purges the Debian package and checks each step.
 #   package-check.sh --throwaway [OLD.deb NEW.deb]
+#       on THIS machine, which must be a throwaway one (a fresh Debian 12
+#       virtual machine or container, with systemd for the unit's checks): it
+#       changes /usr, /etc and /var/lib as root.
+#   package-check.sh --chroot [OLD.deb NEW.deb]
+#       in a throwaway Debian 12 root made with debootstrap under /var/tmp, in
+#       its own mount and process namespaces, removed afterwards; this machine
+#       is left as it was (the unit's checks need systemd and are skipped).
 # Without packages it builds two from this tree with scripts/package.sh: the
 # project's version and a higher one. It checks after each step:
 #   install  the account quillmarsh, the instance directory and its modes, the
@@ -13,11 +18,15 @@
 #   purge    the instance and its data source are gone
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-[ "${1:-}" = --throwaway ] || {
-  echo "package-check.sh installs into this machine's root; run it on a throwaway machine with --throwaway" >&2
-  exit 2
-}
-shift
+mode=${1:-}
+case "$mode" in
+  --throwaway | --chroot) shift ;;
+  *)
+    echo "package-check.sh installs into this machine's root; run it on a throwaway machine with --throwaway," >&2
+    echo "or with --chroot for a throwaway root of its own" >&2
+    exit 2
+    ;;
+esac
 [ "$(id -u)" = 0 ] || { echo "package-check.sh: run as root (on the throwaway machine)" >&2; exit 2; }
 
 pkg=quillmarsh-radius
@@ -38,6 +47,28 @@ else
   cp "$build"/${pkg}_*.deb "$work/new.deb"
   "$root/scripts/package.sh" >/dev/null  # the build directory back at the project's version
   old=$work/old.deb new=$work/new.deb
+fi
+
+if [ "$mode" = --chroot ]; then
+  # A minimal Debian 12 root; the package brings its own dependencies in.
+  mirror=${QRS_DEBIAN_MIRROR:-http://deb.debian.org/debian}
+  jail=$(mktemp -d /var/tmp/qrs-package-check.XXXXXXXX)
+  chmod 755 "$jail"  # its accounts walk from its /
+  trap 'rm -rf --one-file-system -- "$jail" "$work"' EXIT
+  echo "== a throwaway root in $jail"
+  debootstrap --variant=minbase bookworm "$jail" "$mirror" >"$work/debootstrap.log" 2>&1 \
+    || { tail -n 20 "$work/debootstrap.log" >&2; exit 1; }
+  cp /etc/resolv.conf "$jail/etc/resolv.conf"
+  cp "$0" "$jail/root/package-check.sh"
+  cp "$old" "$jail/root/old.deb"
+  cp "$new" "$jail/root/new.deb"
+  chroot "$jail" apt-get update -qq
+  # Its mounts live in a namespace that ends with the check, so nothing of
+  # this machine is left bound inside the root when it is removed.
+  unshare --mount --propagation private --pid --fork /bin/sh -c '
+    mount --rbind /dev "$1/dev" && mount -t proc proc "$1/proc" \
+      && exec chroot "$1" /bin/bash /root/package-check.sh --throwaway /root/old.deb /root/new.deb' sh "$jail"
+  exit $?
 fi
 
 step() { echo "== $*"; }
@@ -70,6 +101,10 @@ if systemd_up; then
 else
   [ -e /etc/systemd/system/multi-user.target.wants/$unit ] || fail "$unit is not enabled"
 fi
+
+# The checks' own tools, taken only now so that they cannot stand in for a
+# dependency the package forgot.
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq procps unixodbc >/dev/null
 
 step "data to keep"
 sql "INSERT INTO LOGONAME (LOGONNAME) VALUES ('package-check')" >/dev/null

@@ -8,10 +8,11 @@ cd "${QRS_BUILD_DIR:-$root/build}"
 ctest --output-on-failure -j"$(nproc)" "$@"
 
 # The Debian package from a Release build of its own (QRS_PACKAGE_BUILD_DIR,
-# default build-package/), checked by package.sh itself: lintian, the file
-# list, the dependencies. QRS_SKIP_PACKAGE=1 leaves this out of a local run.
+# default build-package/), checked by package.sh itself (lintian, the file
+# list, the dependencies), then installed, upgraded, removed and purged in a
+# throwaway root. QRS_SKIP_PACKAGE=1 leaves this out of a local run.
 if [ -z "${QRS_SKIP_PACKAGE:-}" ]; then
-  "$root/scripts/package.sh"
+  "$root/scripts/package-check.sh" --chroot
 fi
 
 # The ODBC layer, the keyset statement and the grid once more under
