@@ -1,24 +1,6 @@
 #include "DictionaryFixture.h"
 
-#include "SchemaInstaller.h"
 #include "SqlText.h"
-#include "THdbc.h"
-#include "THenv.h"
-
-void DictionaryFixture::SetUp()
-{
-    static int serial = 0;
-    driver = GetParam();
-    dsn = TestEnv::makeDsn(driver, QStringLiteral("DICT%1").arg(++serial));
-    SchemaInstaller installer;
-    ASSERT_TRUE(installer.installOnDataSource(dsn, QString(), QString())) << installer.errorText().toStdString();
-    dataModule = std::make_unique<QObject>();
-    Henv1 = new THenv(dataModule.get());
-    Hdbc1 = new THdbc(dataModule.get());
-    Hdbc1->SetDataSource(dsn);
-}
-
-void DictionaryFixture::TearDown() { dataModule.reset(); }
 
 void DictionaryFixture::addVendorWithUse(int vendor, int firstAttId)
 {

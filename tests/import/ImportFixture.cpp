@@ -1,9 +1,7 @@
 #include "ImportFixture.h"
 
-#include "SchemaInstaller.h"
 #include "SqlText.h"
 #include "THdbc.h"
-#include "THenv.h"
 
 #include <QFile>
 
@@ -22,23 +20,10 @@ QByteArray conversionLog()
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
 }
 
-void ImportFixture::SetUp()
-{
-    static int serial = 0;
-    driver = GetParam();
-    dsn = TestEnv::makeDsn(driver, QStringLiteral("IMPORT%1").arg(++serial));
-    SchemaInstaller installer;
-    ASSERT_TRUE(installer.installOnDataSource(dsn, QString(), QString())) << installer.errorText().toStdString();
-    dataModule = std::make_unique<QObject>();
-    Henv1 = new THenv(dataModule.get());
-    Hdbc1 = new THdbc(dataModule.get());
-    Hdbc1->SetDataSource(dsn);
-}
-
 void ImportFixture::TearDown()
 {
     db.reset();
-    dataModule.reset();
+    SeededDatabaseFixture::TearDown();
 }
 
 TImportDatabase& ImportFixture::database(const QString& encryptionPassword)
